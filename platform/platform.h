@@ -1,0 +1,65 @@
+// The operating-system services the language core uses. The core (value/,
+// source/, interp/) reaches the system only through these functions; the
+// Win32 backend is the product, the POSIX backend serves the native test build.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvex::platform {
+
+// ---- text comparison --------------------------------------------------------
+enum class CompareMode {
+    UserLocaleIgnoreCase,   // the user's locale, case ignored
+    EnglishUSIgnoreCase,    // locale 1033, case ignored
+    LowerCaseUnits,         // unit by unit through the C runtime's wide lower-case mapping
+};
+// Returns -1, 0 or 1. A failing system comparison counts as equal.
+int CompareText(std::u16string_view a, std::u16string_view b, CompareMode mode);
+char16_t LowerUnit(char16_t unit);  // the C runtime's wide lower-case mapping
+char16_t UpperUnit(char16_t unit);
+
+// ---- code pages -------------------------------------------------------------
+// The system's ANSI code page (936 under the test set-up, 1252 in the POSIX build).
+unsigned AnsiCodePage();
+std::string WideToAnsi(std::u16string_view text);
+std::u16string AnsiToWide(std::string_view bytes);
+std::string WideToUtf8(std::u16string_view text);
+std::u16string Utf8ToWide(std::string_view bytes);
+
+// ---- standard streams -------------------------------------------------------
+// Writes raw bytes; returns false when the stream is absent or the write fails.
+bool WriteStdout(std::string_view bytes);
+bool WriteStderr(std::string_view bytes);
+
+// ---- clocks -----------------------------------------------------------------
+int64_t PerformanceCounter();
+int64_t PerformanceFrequency();
+uint32_t TickCount();  // milliseconds, wrapping
+
+// ---- environment ------------------------------------------------------------
+// False when the variable does not exist.
+bool GetEnvironment(std::u16string_view name, std::u16string& value);
+
+// ---- files ------------------------------------------------------------------
+// A plain file opened for reading. Sequential reads of raw bytes.
+class ReadFile {
+public:
+    ReadFile() = default;
+    ReadFile(const ReadFile&) = delete;
+    ReadFile& operator=(const ReadFile&) = delete;
+    ~ReadFile() { Close(); }
+
+    bool Open(std::u16string_view path);
+    // Returns the number of bytes read, 0 at the end, -1 on failure.
+    int64_t Read(void* buffer, uint32_t bytes);
+    bool IsOpen() const { return handle_ != kClosed; }
+    void Close();
+
+private:
+    static constexpr intptr_t kClosed = -1;
+    intptr_t handle_ = kClosed;
+};
+
+}  // namespace korvex::platform

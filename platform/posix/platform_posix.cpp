@@ -1,0 +1,106 @@
+// POSIX backend of the platform layer, for the native test build of the core.
+// It covers only what the core needs; "ANSI" is Windows-1252's Latin-1 subset.
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cwctype>
+
+#include "value/text.h"
+
+namespace korvex::platform {
+
+char16_t LowerUnit(char16_t unit) {
+    return static_cast<char16_t>(std::towlower(static_cast<wint_t>(unit)));
+}
+
+char16_t UpperUnit(char16_t unit) {
+    return static_cast<char16_t>(std::towupper(static_cast<wint_t>(unit)));
+}
+
+int CompareText(std::u16string_view a, std::u16string_view b, CompareMode mode) {
+    size_t n = a.size() > b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        char16_t x = i < a.size() ? a[i] : 0;
+        char16_t y = i < b.size() ? b[i] : 0;
+        if (mode == CompareMode::LowerCaseUnits || x < 0x80 || y < 0x80) {
+            x = LowerUnit(x);
+            y = LowerUnit(y);
+        }
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+unsigned AnsiCodePage() { return 1252; }
+
+std::string WideToAnsi(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char16_t c : text) out += c < 0x100 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+std::u16string AnsiToWide(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) out += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return out;
+}
+
+std::string WideToUtf8(std::u16string_view text) { return Text(text).ToUtf8(); }
+
+std::u16string Utf8ToWide(std::string_view bytes) { return std::u16string(Text::FromUtf8(bytes).view()); }
+
+static bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool WriteStdout(std::string_view bytes) { return WriteAll(1, bytes); }
+bool WriteStderr(std::string_view bytes) { return WriteAll(2, bytes); }
+
+int64_t PerformanceCounter() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+int64_t PerformanceFrequency() { return 1000000000; }
+
+uint32_t TickCount() { return static_cast<uint32_t>(PerformanceCounter() / 1000000); }
+
+bool GetEnvironment(std::u16string_view name, std::u16string& value) {
+    const char* v = std::getenv(WideToUtf8(name).c_str());
+    if (!v) return false;
+    value = Utf8ToWide(v);
+    return true;
+}
+
+bool ReadFile::Open(std::u16string_view path) {
+    Close();
+    int fd = ::open(WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    handle_ = fd;
+    return true;
+}
+
+int64_t ReadFile::Read(void* buffer, uint32_t bytes) {
+    if (handle_ == kClosed) return -1;
+    ssize_t n = ::read(static_cast<int>(handle_), buffer, bytes);
+    return n < 0 ? -1 : n;
+}
+
+void ReadFile::Close() {
+    if (handle_ != kClosed) ::close(static_cast<int>(handle_));
+    handle_ = kClosed;
+}
+
+}  // namespace korvex::platform

@@ -1,0 +1,198 @@
+#include "value/text.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace korvex {
+
+namespace {
+constexpr char16_t kEmptyUnits[1] = {0};
+
+size_t RoundCapacity(size_t unitsWithTerminator) {
+    return (unitsWithTerminator + 7) & ~size_t{7};
+}
+}  // namespace
+
+Text::Block* Text::Allocate(size_t capacityUnits) {
+    capacityUnits = RoundCapacity(capacityUnits < 8 ? 8 : capacityUnits);
+    size_t bytes = offsetof(Block, units) + capacityUnits * sizeof(char16_t);
+    auto* block = static_cast<Block*>(std::malloc(bytes));
+    if (!block) throw std::bad_alloc();
+    block->refs = 1;
+    block->length = 0;
+    block->capacity = capacityUnits;
+    block->units[0] = 0;
+    return block;
+}
+
+Text::Text(const char16_t* zeroTerminated)
+    : Text(zeroTerminated, zeroTerminated ? std::char_traits<char16_t>::length(zeroTerminated) : 0) {}
+
+Text::Text(const char16_t* units, size_t length) {
+    if (length == 0) return;
+    block_ = Allocate(length + 1);
+    std::memcpy(block_->units, units, length * sizeof(char16_t));
+    block_->units[length] = 0;
+    block_->length = length;
+}
+
+Text Text::FromUtf8(std::string_view utf8) {
+    Text t;
+    t.Reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        char32_t cp;
+        size_t extra;
+        if (c < 0x80) { cp = c; extra = 0; }
+        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; extra = 1; }
+        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; extra = 2; }
+        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; extra = 3; }
+        else { t.Append(u'\uFFFD'); ++i; continue; }
+        if (i + extra >= utf8.size()) {  // sequence cut off by the end
+            t.Append(u'\uFFFD');
+            break;
+        }
+        bool ok = true;
+        for (size_t k = 1; k <= extra; ++k) {
+            unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
+            if ((cc & 0xC0) != 0x80) { ok = false; break; }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok) { t.Append(u'\uFFFD'); ++i; continue; }
+        i += extra + 1;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            t.Append(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            t.Append(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            t.Append(static_cast<char16_t>(cp));
+        }
+    }
+    return t;
+}
+
+std::string Text::ToUtf8() const {
+    std::string out;
+    out.reserve(size());
+    const char16_t* p = data();
+    size_t n = size();
+    for (size_t i = 0; i < n; ++i) {
+        char32_t cp = p[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+Text::Text(const Text& other) noexcept : block_(other.block_) {
+    if (block_) ++block_->refs;
+}
+
+Text& Text::operator=(const Text& other) noexcept {
+    if (block_ != other.block_) {
+        if (other.block_) ++other.block_->refs;
+        Release();
+        block_ = other.block_;
+    }
+    return *this;
+}
+
+Text& Text::operator=(Text&& other) noexcept {
+    if (this != &other) {
+        Release();
+        block_ = other.block_;
+        other.block_ = nullptr;
+    }
+    return *this;
+}
+
+void Text::Release() noexcept {
+    if (block_ && --block_->refs == 0) std::free(block_);
+    block_ = nullptr;
+}
+
+const char16_t* Text::data() const noexcept {
+    return block_ ? block_->units : kEmptyUnits;
+}
+
+void Text::PrepareForWrite(size_t length) {
+    if (length + 1 < length) throw std::bad_alloc();
+    if (block_ && block_->refs == 1 && block_->capacity > length) return;
+    size_t capacity = length + 1;
+    if (block_ && block_->refs == 1) {
+        // Appending one unit at a time must stay amortised linear.
+        size_t grown = block_->capacity + block_->capacity / 2;
+        if (grown > capacity) capacity = grown;
+    }
+    Block* fresh = Allocate(capacity);
+    size_t keep = size();
+    if (keep) std::memcpy(fresh->units, block_->units, keep * sizeof(char16_t));
+    fresh->units[keep] = 0;
+    fresh->length = keep;
+    Release();
+    block_ = fresh;
+}
+
+char16_t* Text::MutableData() {
+    if (!block_) {
+        block_ = Allocate(8);
+    } else if (block_->refs > 1) {
+        PrepareForWrite(block_->length);
+    }
+    return block_->units;
+}
+
+void Text::Append(std::u16string_view units) {
+    if (units.empty()) return;
+    size_t old = size();
+    // The source may live inside this very block: keep it alive across a move.
+    Text keepAlive;
+    if (block_ && units.data() >= block_->units && units.data() < block_->units + block_->capacity) keepAlive = *this;
+    PrepareForWrite(old + units.size());
+    std::memmove(block_->units + old, units.data(), units.size() * sizeof(char16_t));
+    block_->length = old + units.size();
+    block_->units[block_->length] = 0;
+}
+
+void Text::AppendAscii(std::string_view ascii) {
+    size_t old = size();
+    if (ascii.empty()) return;
+    PrepareForWrite(old + ascii.size());
+    for (size_t i = 0; i < ascii.size(); ++i) block_->units[old + i] = static_cast<unsigned char>(ascii[i]);
+    block_->length = old + ascii.size();
+    block_->units[block_->length] = 0;
+}
+
+void Text::Resize(size_t length) {
+    size_t old = size();
+    if (length == old) return;
+    if (length == 0) { Release(); return; }
+    PrepareForWrite(length);
+    if (length > old) std::memset(block_->units + old, 0, (length - old) * sizeof(char16_t));
+    block_->length = length;
+    block_->units[length] = 0;
+}
+
+void Text::Reserve(size_t length) {
+    if (length > 0 && capacity() <= length) PrepareForWrite(length);
+}
+
+}  // namespace korvex

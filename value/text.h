@@ -1,0 +1,71 @@
+// Text: the string of the whole system. UTF-16 code units with an explicit
+// length (U+0000 may appear inside), always followed in storage by a zero
+// unit. Copies share one block through a plain (non-atomic) count; the first
+// write through a shared copy detaches it. The empty text owns no block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvex {
+
+class Text {
+public:
+    Text() noexcept = default;
+    Text(const char16_t* zeroTerminated);  // NOLINT: implicit from literals reads naturally
+    Text(const char16_t* units, size_t length);
+    explicit Text(std::u16string_view units) : Text(units.data(), units.size()) {}
+    // ASCII/UTF-8 source text, for literals and messages built in code.
+    static Text FromUtf8(std::string_view utf8);
+
+    Text(const Text& other) noexcept;
+    Text(Text&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+    Text& operator=(const Text& other) noexcept;
+    Text& operator=(Text&& other) noexcept;
+    ~Text() { Release(); }
+
+    size_t size() const noexcept { return block_ ? block_->length : 0; }
+    bool empty() const noexcept { return size() == 0; }
+    size_t capacity() const noexcept { return block_ ? block_->capacity : 0; }
+    // Always zero-terminated, also when empty.
+    const char16_t* data() const noexcept;
+    std::u16string_view view() const noexcept { return {data(), size()}; }
+    char16_t operator[](size_t i) const noexcept { return data()[i]; }
+    std::string ToUtf8() const;
+
+    // Writable units; detaches a shared block first.
+    char16_t* MutableData();
+    void Append(std::u16string_view units);
+    void Append(const Text& other) { Append(other.view()); }
+    void Append(char16_t unit) { Append(std::u16string_view(&unit, 1)); }
+    void AppendAscii(std::string_view ascii);
+    // Grows (new units are zero) or shrinks to exactly `length` units.
+    void Resize(size_t length);
+    void Reserve(size_t length);
+    void Clear() noexcept { Release(); }
+
+    long ShareCount() const noexcept { return block_ ? static_cast<long>(block_->refs) : 0; }
+    bool SharesStorageWith(const Text& other) const noexcept { return block_ && block_ == other.block_; }
+
+    friend bool operator==(const Text& a, const Text& b) noexcept { return a.view() == b.view(); }
+    friend bool operator==(const Text& a, std::u16string_view b) noexcept { return a.view() == b; }
+    friend bool operator==(const Text& a, const char16_t* b) noexcept { return a.view() == std::u16string_view(b); }
+
+private:
+    struct Block {
+        size_t refs;
+        size_t length;
+        size_t capacity;  // units that fit, the terminator included; a multiple of 8
+        char16_t units[1];
+    };
+    static Block* Allocate(size_t capacityUnits);
+    void Release() noexcept;
+    // Makes the block unshared with room for `length` units plus the terminator.
+    void PrepareForWrite(size_t length);
+
+    Block* block_ = nullptr;
+};
+
+}  // namespace korvex
