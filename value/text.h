@@ -39,6 +39,7 @@ public:
     char16_t* MutableData();
     void Append(std::u16string_view units);
     void Append(const Text& other) { Append(other.view()); }
+    void Append(const char16_t* zeroTerminated) { Append(std::u16string_view(zeroTerminated)); }
     void Append(char16_t unit) { Append(std::u16string_view(&unit, 1)); }
     void AppendAscii(std::string_view ascii);
     // Grows (new units are zero) or shrinks to exactly `length` units.

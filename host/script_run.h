@@ -1,0 +1,43 @@
+// ScriptRun: one run of one script, from loading to the exit code. Owns the
+// loaded script and what prepares and reports it.
+#pragma once
+
+#include <windows.h>
+
+#include "host/command_line.h"
+#include "source/line_store.h"
+
+namespace korvex {
+
+// Whether the executable carries a compiled script of its own.
+bool ExecutableHoldsScript(const Text& executablePath);
+
+class ScriptRun {
+public:
+    ScriptRun(HINSTANCE instance, const CommandLine& command, const Text& rawParameters);
+
+    void SetThemeActive(bool active) { themeActive_ = active; }
+    void SetScriptPath(const Text& path) { scriptPath_ = path; }
+
+    // The code given with /Korvex3ExecuteLine becomes line 1, with no file.
+    void LoadLine(const Text& code);
+    // Loads the script file; a failure has been reported.
+    bool LoadScript();
+    // Tokenises and checks the loaded script; a failure has been reported.
+    bool Prepare();
+    bool RequiresAdmin() const { return requireAdmin_; }
+    // Runs the prepared script and returns the exit code.
+    int Execute();
+
+private:
+    HINSTANCE instance_;
+    CommandLine command_;
+    Text rawParameters_;
+    Text scriptPath_;
+    bool themeActive_ = false;
+    bool requireAdmin_ = false;
+    LineStore lines_;
+    int exitCode_ = 0;
+};
+
+}  // namespace korvex

@@ -1,0 +1,197 @@
+#include "host/startup.h"
+
+#include <commdlg.h>
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <string>
+
+#include "host/command_line.h"
+#include "host/script_run.h"
+#include "system/privileges.h"
+
+namespace korvex {
+
+namespace {
+
+const wchar_t* W(const Text& text) { return reinterpret_cast<const wchar_t*>(text.data()); }
+Text FromW(const wchar_t* units, size_t length) { return Text(reinterpret_cast<const char16_t*>(units), length); }
+
+// Calls a Win32 function of the "buffer and size in, length out" family with
+// a buffer that grows until the whole text fits, so no path is ever cut.
+template <typename Call>
+Text ReadGrowing(Call call) {
+    std::wstring buffer(MAX_PATH + 1, L'\0');
+    for (;;) {
+        DWORD n = call(buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size() - 1) return FromW(buffer.data(), n);
+        if (buffer.size() >= 0x10000) return {};  // beyond any path Windows accepts
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+Text ExecutablePath() {
+    return ReadGrowing([](wchar_t* b, DWORD n) { return GetModuleFileNameW(nullptr, b, n); });
+}
+
+Text CurrentDirectory() {
+    return ReadGrowing([](wchar_t* b, DWORD n) { return GetCurrentDirectoryW(n, b); });
+}
+
+Text FullPathName(const Text& path) {
+    return ReadGrowing([&](wchar_t* b, DWORD n) { return GetFullPathNameW(W(path), n, b, nullptr); });
+}
+
+// What start-up changes in the process and the system is put back on every
+// way out: the foreground lock time-out, the current directory, COM, uxtheme.
+class ProcessGuard {
+public:
+    ProcessGuard() {
+        haveTimeout_ = SystemParametersInfoW(SPI_GETFOREGROUNDLOCKTIMEOUT, 0, &foregroundLockTimeout_, 0);
+        // Zero lets the script bring windows to the foreground.
+        SystemParametersInfoW(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, nullptr, SPIF_SENDCHANGE);
+        uxtheme_ = LoadLibraryW(L"uxtheme.dll");
+        if (uxtheme_) {
+            using IsThemeActiveFn = BOOL(WINAPI*)();
+            if (auto fn = reinterpret_cast<IsThemeActiveFn>(reinterpret_cast<void*>(GetProcAddress(uxtheme_, "IsThemeActive"))))
+                themeActive_ = fn() != FALSE;
+        }
+        comReady_ = SUCCEEDED(CoInitialize(nullptr));
+        directory_ = CurrentDirectory();
+    }
+    ~ProcessGuard() {
+        if (!directory_.empty()) SetCurrentDirectoryW(W(directory_));
+        if (comReady_) CoUninitialize();
+        if (uxtheme_) FreeLibrary(uxtheme_);
+        if (haveTimeout_)
+            SystemParametersInfoW(SPI_SETFOREGROUNDLOCKTIMEOUT, 0,
+                                  reinterpret_cast<void*>(static_cast<UINT_PTR>(foregroundLockTimeout_)), SPIF_SENDCHANGE);
+    }
+    ProcessGuard(const ProcessGuard&) = delete;
+    ProcessGuard& operator=(const ProcessGuard&) = delete;
+
+    const Text& SavedDirectory() const { return directory_; }
+    bool ThemeActive() const { return themeActive_; }
+
+private:
+    DWORD foregroundLockTimeout_ = 0;
+    bool haveTimeout_ = false;
+    HMODULE uxtheme_ = nullptr;
+    bool themeActive_ = false;
+    bool comReady_ = false;
+    Text directory_;
+};
+
+bool IsSupportedWindows() {
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (!GetVersionExW(&info)) return true;
+#pragma GCC diagnostic pop
+    return info.dwMajorVersion > 5 || (info.dwMajorVersion == 5 && info.dwMinorVersion >= 1);
+}
+
+// The "Run Script:" open-file dialog; false when it is cancelled.
+bool AskForScriptPath(Text& path) {
+    std::wstring buffer(32768, L'\0');
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.lpstrFilter = L"Korvex script files (*.kvx, *.kvc)\0*.kvx;*.kvc\0All files (*.*)\0*.*\0";
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrTitle = L"Run Script:";
+    ofn.lpstrDefExt = L"kvx";
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    if (!GetOpenFileNameW(&ofn)) return false;
+    path = FromW(buffer.c_str(), wcslen(buffer.c_str()));
+    return true;
+}
+
+// The shell's spelling of a path (long names, its own letter case). A path
+// the shell cannot express is kept as it is.
+Text NormaliseThroughShell(const Text& path) {
+    IShellFolder* desktop = nullptr;
+    if (FAILED(SHGetDesktopFolder(&desktop))) return path;
+    Text result = path;
+    PIDLIST_RELATIVE list = nullptr;
+    std::wstring name(W(path), path.size());
+    if (SUCCEEDED(desktop->ParseDisplayName(nullptr, nullptr, name.data(), nullptr, &list, nullptr))) {
+        std::wstring buffer(32768, L'\0');
+        if (SHGetPathFromIDListEx(reinterpret_cast<PCIDLIST_ABSOLUTE>(list), buffer.data(),
+                                  static_cast<DWORD>(buffer.size()), GPFIDL_DEFAULT))
+            result = FromW(buffer.c_str(), wcslen(buffer.c_str()));
+        CoTaskMemFree(list);
+    }
+    desktop->Release();
+    return result;
+}
+
+Text Quoted(const Text& text) {
+    Text q(u"\"");
+    q.Append(text);
+    q.Append(u'"');
+    return q;
+}
+
+// The parameters for an elevated copy of this run. A script chosen in the
+// dialog is passed with the run switch, so the elevated copy runs it too.
+Text RelaunchParameters(const CommandLine& command, const Text& rawParameters, bool chosenByDialog) {
+    if (!chosenByDialog) return rawParameters;
+    Text p;
+    if (command.errorsToStdout) p.Append(u"/ErrorStdOut ");
+    if (command.debugOutput) p.Append(u"/Korvex3OutputDebug ");
+    p.Append(u"/Korvex3ExecuteScript ");
+    p.Append(Quoted(command.scriptPath));
+    for (const Text& argument : command.scriptArguments) {
+        p.Append(u' ');
+        p.Append(Quoted(argument));
+    }
+    return p;
+}
+
+bool RelaunchElevated(const Text& parameters, const Text& directory) {
+    Text exe = ExecutablePath();
+    auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(GetForegroundWindow(), L"runas", W(exe), W(parameters),
+                                                          directory.empty() ? nullptr : W(directory), SW_SHOWNORMAL));
+    return result > 32;
+}
+
+}  // namespace
+
+int RunProcess(HINSTANCE instance, const char16_t* parameters) {
+    if (!IsSupportedWindows()) return 1;
+    ProcessGuard guard;
+
+    Text rawParameters(parameters);
+    Text exePath = ExecutablePath();
+    CommandLine command = ReadCommandLine(SplitCommandLine(rawParameters.view()), exePath, ExecutableHoldsScript(exePath));
+
+    ScriptRun run(instance, command, rawParameters);
+    run.SetThemeActive(guard.ThemeActive());
+    if (command.runMode == RunMode::Refused) return -1;
+
+    bool chosenByDialog = false;
+    if (command.runMode == RunMode::Line) {
+        run.LoadLine(command.lineText);
+    } else {
+        if (command.scriptPath.empty()) {
+            if (!AskForScriptPath(command.scriptPath)) return 1;
+            chosenByDialog = true;
+        }
+        Text full = FullPathName(command.scriptPath);
+        run.SetScriptPath(NormaliseThroughShell(full.empty() ? command.scriptPath : full));
+        if (!run.LoadScript()) return 1;
+    }
+    if (!run.Prepare()) return 1;
+
+    if (run.RequiresAdmin() && !IsAdmin()) {
+        Text relaunch = RelaunchParameters(command, rawParameters, chosenByDialog);
+        return RelaunchElevated(relaunch, guard.SavedDirectory()) ? 0 : 1;
+    }
+    return run.Execute();
+}
+
+}  // namespace korvex

@@ -1,0 +1,121 @@
+// Win32 backend of the platform layer: the product's way to the system.
+#include "platform/platform.h"
+
+#include <windows.h>
+
+#include <cwctype>
+
+namespace korvex::platform {
+
+namespace {
+const wchar_t* W(std::u16string_view text) { return reinterpret_cast<const wchar_t*>(text.data()); }
+int Len(size_t n) { return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(n); }
+
+std::string WideToCodePage(UINT codePage, std::u16string_view text) {
+    if (text.empty()) return {};
+    int bytes = WideCharToMultiByte(codePage, 0, W(text), Len(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0) WideCharToMultiByte(codePage, 0, W(text), Len(text.size()), out.data(), bytes, nullptr, nullptr);
+    return out;
+}
+
+std::u16string CodePageToWide(UINT codePage, DWORD flags, std::string_view bytes) {
+    if (bytes.empty()) return {};
+    int units = MultiByteToWideChar(codePage, flags, bytes.data(), Len(bytes.size()), nullptr, 0);
+    std::u16string out(static_cast<size_t>(units > 0 ? units : 0), u'\0');
+    if (units > 0)
+        MultiByteToWideChar(codePage, flags, bytes.data(), Len(bytes.size()), reinterpret_cast<wchar_t*>(out.data()), units);
+    return out;
+}
+
+bool WriteHandle(DWORD which, std::string_view bytes) {
+    HANDLE h = GetStdHandle(which);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
+    while (!bytes.empty()) {
+        DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!WriteFile(h, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+}  // namespace
+
+char16_t LowerUnit(char16_t unit) { return static_cast<char16_t>(std::towlower(unit)); }
+char16_t UpperUnit(char16_t unit) { return static_cast<char16_t>(std::towupper(unit)); }
+
+int CompareText(std::u16string_view a, std::u16string_view b, CompareMode mode) {
+    if (mode == CompareMode::LowerCaseUnits) {
+        size_t n = a.size() > b.size() ? a.size() : b.size();
+        for (size_t i = 0; i < n; ++i) {
+            char16_t x = LowerUnit(i < a.size() ? a[i] : 0);
+            char16_t y = LowerUnit(i < b.size() ? b[i] : 0);
+            if (x != y) return x < y ? -1 : 1;
+        }
+        return 0;
+    }
+    LCID locale = mode == CompareMode::UserLocaleIgnoreCase ? LOCALE_USER_DEFAULT : 1033;
+    int r = CompareStringW(locale, NORM_IGNORECASE, W(a), Len(a.size()), W(b), Len(b.size()));
+    return r == CSTR_LESS_THAN ? -1 : r == CSTR_GREATER_THAN ? 1 : 0;
+}
+
+unsigned AnsiCodePage() { return GetACP(); }
+std::string WideToAnsi(std::u16string_view text) { return WideToCodePage(CP_ACP, text); }
+std::u16string AnsiToWide(std::string_view bytes) { return CodePageToWide(CP_ACP, MB_PRECOMPOSED, bytes); }
+std::string WideToUtf8(std::u16string_view text) { return WideToCodePage(CP_UTF8, text); }
+std::u16string Utf8ToWide(std::string_view bytes) { return CodePageToWide(CP_UTF8, 0, bytes); }
+
+bool WriteStdout(std::string_view bytes) { return WriteHandle(STD_OUTPUT_HANDLE, bytes); }
+bool WriteStderr(std::string_view bytes) { return WriteHandle(STD_ERROR_HANDLE, bytes); }
+
+int64_t PerformanceCounter() {
+    LARGE_INTEGER v;
+    QueryPerformanceCounter(&v);
+    return v.QuadPart;
+}
+
+int64_t PerformanceFrequency() {
+    LARGE_INTEGER v;
+    QueryPerformanceFrequency(&v);
+    return v.QuadPart;
+}
+
+uint32_t TickCount() { return GetTickCount(); }
+
+bool GetEnvironment(std::u16string_view name, std::u16string& value) {
+    std::u16string key(name);
+    DWORD size = GetEnvironmentVariableW(W(key), nullptr, 0);
+    if (size == 0) {
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+        value.clear();
+        return true;
+    }
+    value.assign(size, u'\0');
+    DWORD got = GetEnvironmentVariableW(W(key), reinterpret_cast<wchar_t*>(value.data()), size);
+    value.resize(got < size ? got : 0);
+    return true;
+}
+
+bool ReadFile::Open(std::u16string_view path) {
+    Close();
+    std::u16string p(path);
+    HANDLE h = CreateFileW(W(p), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    handle_ = reinterpret_cast<intptr_t>(h);
+    return true;
+}
+
+int64_t ReadFile::Read(void* buffer, uint32_t bytes) {
+    if (handle_ == kClosed) return -1;
+    DWORD got = 0;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(handle_), buffer, bytes, &got, nullptr)) return -1;
+    return got;
+}
+
+void ReadFile::Close() {
+    if (handle_ != kClosed) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = kClosed;
+}
+
+}  // namespace korvex::platform

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""End-to-end tests: runs each script case with the real korvex.exe under Wine.
+
+A case is tests/scripts/<area>/<name>.kvx with:
+  <name>.expected  the exact standard output (UTF-8; the exe writes code page 936)
+  <name>.exit      the expected 32-bit exit code (default 0)
+  <name>.cmd       the parameter text, {script} standing for the script's Windows
+                   path (default: /ErrorStdOut /Korvex3ExecuteScript {script})
+  <name>.dialog    the caption of a dialog box the case opens: the launcher records
+                   the box's text, cancels it, and the text is appended to the
+                   output as "[dialog]" followed by the text
+Run inside the environment of tools/wine_env.sh. Ends with "N passed, N failed".
+"""
+import argparse
+import concurrent.futures
+import difflib
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+
+
+def wine_path(path):
+    return "Z:" + str(pathlib.Path(path).resolve()).replace("/", "\\")
+
+
+def read_optional(path, default=None):
+    try:
+        return path.read_text(encoding="utf-8")
+    except FileNotFoundError:
+        return default
+
+
+def normalise(text):
+    return text.replace("\r\n", "\n")
+
+
+def run_case(script, exe, launcher, timeout_s, scratch):
+    stem = script.with_suffix("")
+    cmd = read_optional(stem.with_suffix(".cmd"), "/ErrorStdOut /Korvex3ExecuteScript {script}").strip()
+    params = cmd.replace("{script}", wine_path(script))
+    expected_out = normalise(read_optional(stem.with_suffix(".expected"), ""))
+    expected_exit = int(read_optional(stem.with_suffix(".exit"), "0").strip())
+    caption = read_optional(stem.with_suffix(".dialog"))
+    base = pathlib.Path(scratch) / str(abs(hash(str(script))))
+    result_file, command_file = base.with_suffix(".result"), base.with_suffix(".cmdline")
+    command_file.write_text(f'"{wine_path(exe)}" {params}'.rstrip(), encoding="utf-8")
+
+    args = ["wine", str(launcher), wine_path(result_file), str(int(timeout_s * 1000)), wine_path(command_file)]
+    if caption is not None:
+        args.append(caption.strip())
+    proc = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=timeout_s + 30, cwd=script.parent)
+    output = normalise(proc.stdout.decode("cp936", errors="replace"))
+    record = result_file.read_text(encoding="utf-8", errors="replace") if result_file.exists() else ""
+    first, _, rest = record.partition("\n")
+    if rest.startswith("dialog\n"):
+        output += "[dialog]\n" + normalise(rest[len("dialog\n"):])
+    problems = []
+    if first == "timeout":
+        problems.append(f"timed out after {timeout_s} s")
+    elif not first.startswith("exit "):
+        problems.append("no exit code recorded: " + proc.stderr.decode(errors="replace").strip()[-500:])
+    else:
+        code = int(first[5:])
+        if code != expected_exit:
+            problems.append(f"exit code {code}, expected {expected_exit}")
+    if output != expected_out:
+        diff = difflib.unified_diff(expected_out.splitlines(True), output.splitlines(True),
+                                    "expected", "actual")
+        problems.append("output differs:\n" + "".join(diff))
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", default=ROOT / "build/windows/korvex.exe")
+    parser.add_argument("--launcher", default=ROOT / "build/windows/korvex_launch.exe")
+    parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--timeout", type=float, default=30)
+    parser.add_argument("filters", nargs="*", help="run only cases whose path contains one of these")
+    args = parser.parse_args()
+
+    cases = sorted((ROOT / "tests/scripts").rglob("*.kvx"))
+    if args.filters:
+        cases = [c for c in cases if any(f in str(c) for f in args.filters)]
+    passed = failed = 0
+    with tempfile.TemporaryDirectory() as scratch, \
+            concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        futures = {pool.submit(run_case, c, args.exe, args.launcher, args.timeout, scratch): c for c in cases}
+        for future in concurrent.futures.as_completed(futures):
+            case = futures[future].relative_to(ROOT / "tests/scripts")
+            try:
+                problems = future.result()
+            except Exception as error:  # a broken case must not hide the others
+                problems = [f"runner error: {error!r}"]
+            if problems:
+                failed += 1
+                print(f"FAIL {case}")
+                for p in problems:
+                    print("    " + p.replace("\n", "\n    "))
+            else:
+                passed += 1
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed or not cases else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
