@@ -1,11 +1,14 @@
 // ScriptRun: one run of one script, from loading to the exit code. Owns the
-// loaded script and what prepares and reports it.
+// loaded script and what loads, prepares and reports it.
 #pragma once
 
 #include <windows.h>
 
 #include "host/command_line.h"
+#include "host/error_report.h"
 #include "source/line_store.h"
+#include "source/script_reader.h"
+#include "source/token.h"
 
 namespace korvex {
 
@@ -17,7 +20,7 @@ public:
     ScriptRun(HINSTANCE instance, const CommandLine& command, const Text& rawParameters);
 
     void SetThemeActive(bool active) { themeActive_ = active; }
-    void SetScriptPath(const Text& path) { scriptPath_ = path; }
+    void SetScriptPath(const Text& path);
 
     // The code given with /Korvex3ExecuteLine becomes line 1, with no file.
     void LoadLine(const Text& code);
@@ -25,7 +28,8 @@ public:
     bool LoadScript();
     // Tokenises and checks the loaded script; a failure has been reported.
     bool Prepare();
-    bool RequiresAdmin() const { return requireAdmin_; }
+    bool RequiresAdmin() const { return reader_.Directives().requireAdmin; }
+    bool NoTrayIcon() const { return command_.noTrayIcon || reader_.Directives().noTrayIcon; }
     // Runs the prepared script and returns the exit code.
     int Execute();
 
@@ -35,9 +39,10 @@ private:
     Text rawParameters_;
     Text scriptPath_;
     bool themeActive_ = false;
-    bool requireAdmin_ = false;
     LineStore lines_;
-    int exitCode_ = 0;
+    ErrorReporter reporter_;
+    ScriptReader reader_;
+    TokenCache tokens_;
 };
 
 }  // namespace korvex

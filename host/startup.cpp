@@ -9,6 +9,7 @@
 
 #include "host/command_line.h"
 #include "host/script_run.h"
+#include "platform/host_services.h"
 #include "system/privileges.h"
 
 namespace korvex {
@@ -18,30 +19,11 @@ namespace {
 const wchar_t* W(const Text& text) { return reinterpret_cast<const wchar_t*>(text.data()); }
 Text FromW(const wchar_t* units, size_t length) { return Text(reinterpret_cast<const char16_t*>(units), length); }
 
-// Calls a Win32 function of the "buffer and size in, length out" family with
-// a buffer that grows until the whole text fits, so no path is ever cut.
-template <typename Call>
-Text ReadGrowing(Call call) {
-    std::wstring buffer(MAX_PATH + 1, L'\0');
-    for (;;) {
-        DWORD n = call(buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return {};
-        if (n < buffer.size() - 1) return FromW(buffer.data(), n);
-        if (buffer.size() >= 0x10000) return {};  // beyond any path Windows accepts
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-Text ExecutablePath() {
-    return ReadGrowing([](wchar_t* b, DWORD n) { return GetModuleFileNameW(nullptr, b, n); });
-}
+Text ExecutablePath() { return Text(platform::ExecutablePath()); }
 
 Text CurrentDirectory() {
-    return ReadGrowing([](wchar_t* b, DWORD n) { return GetCurrentDirectoryW(n, b); });
-}
-
-Text FullPathName(const Text& path) {
-    return ReadGrowing([&](wchar_t* b, DWORD n) { return GetFullPathNameW(W(path), n, b, nullptr); });
+    std::u16string directory;
+    return platform::CurrentDirectory(directory) ? Text(directory) : Text();
 }
 
 // What start-up changes in the process and the system is put back on every
@@ -62,7 +44,7 @@ public:
         directory_ = CurrentDirectory();
     }
     ~ProcessGuard() {
-        if (!directory_.empty()) SetCurrentDirectoryW(W(directory_));
+        platform::ChangeCurrentDirectory(directory_.view());
         if (comReady_) CoUninitialize();
         if (uxtheme_) FreeLibrary(uxtheme_);
         if (haveTimeout_)
@@ -181,8 +163,9 @@ int RunProcess(HINSTANCE instance, const char16_t* parameters) {
             if (!AskForScriptPath(command.scriptPath)) return 1;
             chosenByDialog = true;
         }
-        Text full = FullPathName(command.scriptPath);
-        run.SetScriptPath(NormaliseThroughShell(full.empty() ? command.scriptPath : full));
+        std::u16string full;
+        Text absolute = platform::AbsolutePath(command.scriptPath.view(), full) ? Text(full) : command.scriptPath;
+        run.SetScriptPath(NormaliseThroughShell(absolute));
         if (!run.LoadScript()) return 1;
     }
     if (!run.Prepare()) return 1;

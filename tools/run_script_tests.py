@@ -2,7 +2,9 @@
 """End-to-end tests: runs each script case with the real korvex.exe under Wine.
 
 A case is tests/scripts/<area>/<name>.kvx with:
-  <name>.expected  the exact standard output (UTF-8; the exe writes code page 936)
+  <name>.expected  the exact standard output (UTF-8; the exe writes code page 936),
+                   with {script}, {dir} and {exe} standing for the Windows paths of
+                   the script, its folder and korvex.exe
   <name>.exit      the expected 32-bit exit code (default 0)
   <name>.cmd       the parameter text, {script} standing for the script's Windows
                    path (default: /ErrorStdOut /Korvex3ExecuteScript {script})
@@ -59,6 +61,9 @@ def run_case(script, exe, launcher, timeout_s, scratch):
     first, _, rest = record.partition("\n")
     if rest.startswith("dialog\n"):
         output += "[dialog]\n" + normalise(rest[len("dialog\n"):])
+    # Paths depend on where the clone lives: expected files name them by placeholder.
+    output = (output.replace(wine_path(script), "{script}").replace(wine_path(script.parent), "{dir}")
+              .replace(wine_path(exe), "{exe}"))
     problems = []
     if first == "timeout":
         problems.append(f"timed out after {timeout_s} s")

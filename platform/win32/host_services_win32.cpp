@@ -1,0 +1,98 @@
+// Win32 backend of the host services: paths, the current directory, the
+// per-user registry and the error message box.
+#include "platform/host_services.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace korvex::platform {
+
+namespace {
+// Win32 wants zero-terminated text; a view is copied once to get one.
+std::wstring Z(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+std::u16string FromW(const wchar_t* units, size_t length) {
+    return std::u16string(reinterpret_cast<const char16_t*>(units), length);
+}
+}  // namespace
+
+std::u16string ExecutablePath() {
+    // The function cuts the path to the buffer without saying how long it is,
+    // so the buffer grows until the path fits with room to spare.
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size() - 1) return FromW(buffer.data(), n);
+        if (buffer.size() >= 0x10000) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool AbsolutePath(std::u16string_view path, std::u16string& absolute) {
+    if (path.empty()) return false;
+    std::wstring p = Z(path);
+    DWORD needed = GetFullPathNameW(p.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return false;
+    std::vector<wchar_t> buffer(needed);
+    DWORD n = GetFullPathNameW(p.c_str(), needed, buffer.data(), nullptr);
+    if (n == 0 || n >= needed) return false;
+    absolute = FromW(buffer.data(), n);
+    return true;
+}
+
+bool PathExists(std::u16string_view path) {
+    return !path.empty() && GetFileAttributesW(Z(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsDirectory(std::u16string_view path) {
+    if (path.empty()) return false;
+    DWORD attributes = GetFileAttributesW(Z(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool CurrentDirectory(std::u16string& directory) {
+    DWORD needed = GetCurrentDirectoryW(0, nullptr);
+    if (needed == 0) return false;
+    std::vector<wchar_t> buffer(needed);
+    DWORD n = GetCurrentDirectoryW(needed, buffer.data());
+    if (n == 0 || n >= needed) return false;
+    directory = FromW(buffer.data(), n);
+    return true;
+}
+
+bool ChangeCurrentDirectory(std::u16string_view directory) {
+    return !directory.empty() && SetCurrentDirectoryW(Z(directory).c_str()) != FALSE;
+}
+
+bool ReadUserRegistryText(std::u16string_view subKey, std::u16string_view valueName, std::u16string& value) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Z(subKey).c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+    std::wstring name = Z(valueName);
+    // The data is read at the size the registry reports (asking again if the
+    // value grew in between) and never trusted to carry its own terminator.
+    std::vector<BYTE> data;
+    LONG status = ERROR_MORE_DATA;
+    DWORD size = 0;
+    for (int attempt = 0; attempt < 4 && status == ERROR_MORE_DATA; ++attempt) {
+        size = 0;
+        if (RegQueryValueExW(key, name.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) break;
+        data.resize(size);
+        status = RegQueryValueExW(key, name.c_str(), nullptr, nullptr, data.empty() ? nullptr : data.data(), &size);
+    }
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) return false;
+    size_t units = (size < data.size() ? size : data.size()) / 2;  // an odd last byte is no unit
+    value.resize(units);
+    for (size_t i = 0; i < units; ++i) value[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    size_t end = value.find(u'\0');
+    if (end != value.npos) value.resize(end);
+    return true;
+}
+
+void ShowErrorBox(uintptr_t owner, std::u16string_view text, std::u16string_view caption) {
+    MessageBoxW(reinterpret_cast<HWND>(owner), Z(text).c_str(), Z(caption).c_str(),
+                MB_SETFOREGROUND | MB_SYSTEMMODAL | MB_ICONERROR);
+}
+
+}  // namespace korvex::platform

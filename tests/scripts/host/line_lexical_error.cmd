@@ -1,0 +1,1 @@
+/ErrorStdOut /Korvex3ExecuteLine "$a = 1 ? 2"

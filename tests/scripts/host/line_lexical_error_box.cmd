@@ -1,0 +1,1 @@
+/Korvex3ExecuteLine "$a = 1 ? 2"

@@ -1,0 +1,1 @@
+/ErrorStdOut /Korvex3ExecuteScript no_such_script.kvx
