@@ -3,11 +3,13 @@
 
 A case is tests/scripts/<area>/<name>.kvx with:
   <name>.expected  the exact standard output (UTF-8; the exe writes code page 936),
-                   with {script}, {dir} and {exe} standing for the Windows paths of
-                   the script, its folder and korvex.exe
+                   with {script}, {dir}, {exe} and {exedir} standing for the Windows
+                   paths of the script, its folder, korvex.exe and its folder
   <name>.exit      the expected 32-bit exit code (default 0)
   <name>.cmd       the parameter text, {script} standing for the script's Windows
                    path (default: /ErrorStdOut /Korvex3ExecuteScript {script})
+  <name>.setup     a bash script run first, in the case's folder, with
+                   KORVEX_EXE_DIR set to the folder of korvex.exe (Linux path)
   <name>.dialog    the caption of a dialog box the case opens: the launcher records
                    the box's text, cancels it, and the text is appended to the
                    output as "[dialog]" followed by the text
@@ -47,6 +49,10 @@ def run_case(script, exe, launcher, timeout_s, scratch):
     expected_out = normalise(read_optional(stem.with_suffix(".expected"), ""))
     expected_exit = int(read_optional(stem.with_suffix(".exit"), "0").strip())
     caption = read_optional(stem.with_suffix(".dialog"))
+    setup = stem.with_suffix(".setup")
+    if setup.exists():
+        subprocess.run(["bash", str(setup)], cwd=script.parent, check=True, timeout=60,
+                       env=dict(os.environ, KORVEX_EXE_DIR=str(pathlib.Path(exe).resolve().parent)))
     base = pathlib.Path(scratch) / str(abs(hash(str(script))))
     result_file, command_file = base.with_suffix(".result"), base.with_suffix(".cmdline")
     command_file.write_text(f'"{wine_path(exe)}" {params}'.rstrip(), encoding="utf-8")
@@ -62,8 +68,9 @@ def run_case(script, exe, launcher, timeout_s, scratch):
     if rest.startswith("dialog\n"):
         output += "[dialog]\n" + normalise(rest[len("dialog\n"):])
     # Paths depend on where the clone lives: expected files name them by placeholder.
-    output = (output.replace(wine_path(script), "{script}").replace(wine_path(script.parent), "{dir}")
-              .replace(wine_path(exe), "{exe}"))
+    for path, name in ((script, "{script}"), (exe, "{exe}"), (pathlib.Path(exe).parent, "{exedir}"),
+                       (script.parent, "{dir}")):
+        output = output.replace(wine_path(path), name)
     problems = []
     if first == "timeout":
         problems.append(f"timed out after {timeout_s} s")
