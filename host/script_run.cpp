@@ -1,7 +1,10 @@
 #include "host/script_run.h"
 
+#include "host/windows_builtins.h"
+#include "interp/builtins_registry.h"
 #include "source/directives.h"
 #include "source/lexer.h"
+#include "value/scope.h"
 
 namespace korvex {
 
@@ -14,7 +17,8 @@ ScriptRun::ScriptRun(HINSTANCE instance, const CommandLine& command, const Text&
       rawParameters_(rawParameters),
       scriptPath_(command.scriptPath),
       reporter_(lines_),
-      reader_(lines_, reporter_) {
+      reader_(lines_, reporter_),
+      interpreter_(reporter_) {
     reporter_.SetErrorsToStdout(command.errorsToStdout);
     reporter_.SetScriptPath(scriptPath_);
     LoadIncludeDirectories(lines_);
@@ -38,6 +42,24 @@ bool ScriptRun::Prepare() {
     return true;
 }
 
-int ScriptRun::Execute() { return reporter_.ExitCode(); }
+namespace {
+void MirrorToDebugger(std::u16string_view text) {
+    std::wstring z(text.begin(), text.end());
+    OutputDebugStringW(z.c_str());
+}
+}  // namespace
+
+int ScriptRun::Execute() {
+    RegisterCoreBuiltins();
+    RegisterWindowsBuiltins();
+    interpreter_.SetTokenCache(&tokens_);
+    DefineCommandLineVariables(interpreter_.Vars(), command_.scriptArguments, rawParameters_);
+    if (command_.debugOutput) interpreter_.Hooks().debugOutput = MirrorToDebugger;
+    // Straight-line execution until the run loop and the block statements exist.
+    for (size_t line = 1; line <= tokens_.LineCount(); ++line) {
+        if (!interpreter_.ExecuteLine(line)) break;
+    }
+    return reporter_.ExitCode();
+}
 
 }  // namespace korvex

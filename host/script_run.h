@@ -9,6 +9,7 @@
 #include "source/line_store.h"
 #include "source/script_reader.h"
 #include "source/token.h"
+#include "interp/interpreter.h"
 
 namespace korvex {
 
@@ -43,6 +44,7 @@ private:
     ErrorReporter reporter_;
     ScriptReader reader_;
     TokenCache tokens_;
+    Interpreter interpreter_;
 };
 
 }  // namespace korvex

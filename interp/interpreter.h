@@ -1,13 +1,65 @@
-// Interpreter: the single run-time object of a script run. (Skeleton: the
-// evaluator, statements and functions extend it.)
+// Interpreter: the single run-time object of a script run. It holds the
+// variables, the call frames with @error and @extended, the run-time options,
+// the With object and the evaluator's reusable stacks, and it runs lines of
+// the token cache. Errors that stop the script go through the ErrorReporter
+// it is given; it never touches the system itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
+#include "interp/builtin_table.h"
+#include "source/token.h"
+#include "value/scope.h"
 #include "value/variant.h"
 
 namespace korvex {
+
+class ErrorReporter;
+
+using Tokens = std::span<const Token>;
+
+// The catalogue ids the interpreter core raises.
+enum RuntimeMessage : int32_t {
+    kMsgMissingRightParen = 107,
+    kMsgUnbalancedParens = 109,
+    kMsgBadExpression = 110,
+    kMsgBadCall = 111,
+    kMsgWrongArgumentCount = 112,
+    kMsgReDimNotArray = 113,
+    kMsgExtraText = 114,
+    kMsgUndeclared = 121,
+    kMsgBadSubscript = 122,
+    kMsgMalformedSubscript = 123,
+    kMsgNotAnArray = 124,
+    kMsgTooManySubscripts = 125,
+    kMsgMissingDimensions = 126,
+    kMsgBadDeclarationList = 127,
+    kMsgNotAnAssignment = 128,
+    kMsgBadKeyword = 129,
+    kMsgArrayTooLarge = 130,
+    kMsgUnknownFunction = 133,
+    kMsgUnknownMacro = 134,
+    kMsgNestingTooDeep = 154,
+    kMsgStaticExists = 155,
+    kMsgStaticRedeclared = 156,
+    kMsgBadEnum = 157,
+    kMsgAssignToConst = 163,
+    kMsgConstOfVariable = 164,
+    kMsgMemberOutsideWith = 167,
+    kMsgNotAnObject = 169,
+    kMsgReDimLiteral = 172,
+    kMsgConstRedeclared = 174,
+    kMsgParameterRedeclared = 175,
+    kMsgSelfInitialisation = 177,
+    kMsgNoSuchFunction = 184,
+    kMsgCannotParse = 5000,
+};
 
 // One per active user-function call, plus the bottom frame of the main script.
 struct CallFrame {
@@ -19,12 +71,93 @@ struct CallFrame {
     bool extendedSetByScript = false;
 };
 
+// The run-time options the core reads (Opt sets them).
+struct RuntimeOptions {
+    bool mustDeclareVars = false;
+    bool expandEnvStrings = false;
+    bool expandVarStrings = false;
+};
+
+// What later parts of the language plug in. Each may be missing: the evaluator
+// then behaves as if the feature had nothing to offer.
+struct InterpreterHooks {
+    // Calls the user function whose name token is at `position`: binds the
+    // arguments, runs the body and leaves `position` after the closing ')'.
+    // Reports its own errors (133 for a name found nowhere); false on failure.
+    // Missing: every user-function name is unknown (133).
+    bool (*callUserFunction)(Interpreter&, Tokens tokens, size_t& position, Variant& result) = nullptr;
+    // The value of the macro `name` (upper case, without '@'); false when there
+    // is no such macro. The core answers @ERROR and @EXTENDED itself when this
+    // does not know them.
+    bool (*readMacro)(Interpreter&, std::u16string_view name, Variant& value) = nullptr;
+    // Runs the chain of `.name` and `(...)` steps at `position` on the Object
+    // `value`, replacing it by the result; false after a reported error.
+    bool (*memberAccess)(Interpreter&, Tokens tokens, size_t& position, Variant& value) = nullptr;
+    // Receives console output when it is mirrored to the debugger.
+    void (*debugOutput)(std::u16string_view text) = nullptr;
+};
+
+// The evaluator's stacks and argument lists, kept across evaluations so that
+// an expression allocates nothing once they have grown. Nested evaluations
+// work above the part their callers use.
+struct EvaluationScratch {
+    std::vector<Variant> values;
+    std::vector<uint8_t> operators;
+    std::deque<ArgumentList> argumentLists;  // a deque: growing never moves a list in use
+    size_t argumentListsInUse = 0;
+};
+
 class Interpreter {
 public:
-    Interpreter() : frames_(1) {}
+    // Nested evaluations (a call or a subscript inside an expression) allowed
+    // within one call level; deeper nesting is reported (154) rather than
+    // risking the machine stack.
+    static constexpr int kMaxExpressionNesting = 256;
 
+    explicit Interpreter(ErrorReporter& reporter);
+    // With a reporter of its own over an empty line store, for code that runs
+    // no script lines (built-in handlers under test).
+    Interpreter();
+    ~Interpreter();
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+
+    ErrorReporter& Reporter() noexcept { return reporter_; }
+    // Reports a runtime error at `column` of the current line (-1: no
+    // marker); the script stops. Nothing is shown while errors are suppressed
+    // or the run is already stopping.
+    void RaiseError(int32_t messageId, int64_t column);
+    // True once the run is stopping (an error, Exit, the end of the script).
+    bool Stopping() const noexcept;
+
+    // The lines the host loaded; ExecuteLine runs them.
+    void SetTokenCache(const TokenCache* cache) noexcept { tokenCache_ = cache; }
+    // Runs line `lineIndex` (1-based) of the token cache as one statement.
+    // False when the statement failed (reported) or the run is stopping.
+    bool ExecuteLine(size_t lineIndex);
+    size_t CurrentLine() const noexcept { return currentLine_; }
+    // Also tells the reporter, so that errors point at this line.
+    void SetCurrentLine(size_t lineIndex) noexcept;
+
+    Variables& Vars() noexcept { return variables_; }
+    RuntimeOptions& Options() noexcept { return options_; }
+    InterpreterHooks& Hooks() noexcept { return hooks_; }
+    // An Object while a With block is active, else the empty String.
+    Variant& WithObject() noexcept { return withObject_; }
+    EvaluationScratch& Scratch() noexcept { return scratch_; }
+    // Nested evaluations of the current call level. A user-function call
+    // saves it, starts its body at 0 and restores it on return.
+    int& ExpressionNesting() noexcept { return expressionNesting_; }
+
+    // ---- call frames: @error and @extended ----
     CallFrame& TopFrame() { return frames_.back(); }
     const CallFrame& TopFrame() const { return frames_.back(); }
+    void PushFrame() { frames_.emplace_back(); }
+    // The bottom frame (the main script) is never popped.
+    void PopFrame() {
+        if (frames_.size() > 1) frames_.pop_back();
+    }
+    size_t FrameCount() const noexcept { return frames_.size(); }
 
     // @error and @extended of the top frame. Built-ins report their failures
     // with setByScript false; SetError/SetExtended set it.
@@ -42,8 +175,22 @@ public:
         TopFrame().extendedSetByScript = false;
     }
 
+    // The value of a macro (name upper case, without '@'); false if unknown.
+    bool ReadMacro(std::u16string_view name, Variant& value);
+
 private:
+    struct OwnReporter;
+    std::unique_ptr<OwnReporter> ownReporter_;  // before reporter_, which may refer into it
+    ErrorReporter& reporter_;
+    const TokenCache* tokenCache_ = nullptr;
+    size_t currentLine_ = 0;
+    Variables variables_;
     std::vector<CallFrame> frames_;
+    RuntimeOptions options_;
+    InterpreterHooks hooks_;
+    Variant withObject_;
+    EvaluationScratch scratch_;
+    int expressionNesting_ = 0;
 };
 
 }  // namespace korvex

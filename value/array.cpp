@@ -2,19 +2,71 @@
 #include "value/array.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
 namespace korvex {
 
+// The element block. `refs` counts the arrays sharing it (copy on write);
+// `pins` counts the ValueRefs to its elements. It lives while either is
+// non-zero.
 struct ArrayStorage {
     size_t refs;
+    size_t pins;
     std::vector<Variant> elements;
 };
 
-ArrayValue::ArrayValue(const ArrayValue& other) noexcept
+namespace {
+void DropPin(ArrayStorage* storage) noexcept {
+    if (storage && --storage->pins == 0 && storage->refs == 0) delete storage;
+}
+}  // namespace
+
+ValueRef::ValueRef(Variant* element, ArrayStorage* pinned) noexcept : target_(element), pinned_(pinned) {
+    ++pinned_->pins;
+}
+
+ValueRef::ValueRef(const ValueRef& other) noexcept : target_(other.target_), pinned_(other.pinned_) {
+    if (pinned_) ++pinned_->pins;
+}
+
+ValueRef::ValueRef(ValueRef&& other) noexcept : target_(other.target_), pinned_(other.pinned_) {
+    other.target_ = nullptr;
+    other.pinned_ = nullptr;
+}
+
+ValueRef& ValueRef::operator=(const ValueRef& other) noexcept {
+    if (this != &other) {
+        ValueRef copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+ValueRef& ValueRef::operator=(ValueRef&& other) noexcept {
+    if (this != &other) {
+        Release();
+        target_ = std::exchange(other.target_, nullptr);
+        pinned_ = std::exchange(other.pinned_, nullptr);
+    }
+    return *this;
+}
+
+void ValueRef::Release() noexcept {
+    ArrayStorage* pinned = std::exchange(pinned_, nullptr);
+    target_ = nullptr;
+    DropPin(pinned);
+}
+
+ArrayValue::ArrayValue(const ArrayValue& other)
     : dimensionCount_(other.dimensionCount_), sizes_(other.sizes_), storage_(other.storage_) {
-    if (storage_) ++storage_->refs;
+    if (!storage_) return;
+    if (storage_->pins == 0) {
+        ++storage_->refs;
+    } else {
+        storage_ = new ArrayStorage{1, 0, other.storage_->elements};
+    }
 }
 
 ArrayValue::ArrayValue(ArrayValue&& other) noexcept
@@ -25,7 +77,7 @@ ArrayValue::ArrayValue(ArrayValue&& other) noexcept
 
 // Both assignments let the old storage go last: the source header may be an
 // element of it.
-ArrayValue& ArrayValue::operator=(const ArrayValue& other) noexcept {
+ArrayValue& ArrayValue::operator=(const ArrayValue& other) {
     if (this != &other) {
         ArrayValue copy(other);
         *this = std::move(copy);
@@ -48,12 +100,12 @@ ArrayValue& ArrayValue::operator=(ArrayValue&& other) noexcept {
 void ArrayValue::Release() noexcept {
     ArrayStorage* storage = storage_;
     storage_ = nullptr;
-    if (storage && --storage->refs == 0) delete storage;
+    if (storage && --storage->refs == 0 && storage->pins == 0) delete storage;
 }
 
 void ArrayValue::Detach() {
     if (!storage_ || storage_->refs == 1) return;
-    auto* own = new ArrayStorage{1, storage_->elements};  // copies every element
+    auto* own = new ArrayStorage{1, 0, storage_->elements};  // copies every element
     --storage_->refs;
     storage_ = own;
 }
@@ -73,7 +125,7 @@ std::optional<int64_t> ArrayValue::ElementCountFor(std::span<const int32_t> size
 bool ArrayValue::Create(std::span<const int32_t> sizes) {
     std::optional<int64_t> count = ElementCountFor(sizes);
     if (!count) return false;
-    auto* storage = new ArrayStorage{1, std::vector<Variant>(static_cast<size_t>(*count), Variant(Text()))};
+    auto* storage = new ArrayStorage{1, 0, std::vector<Variant>(static_cast<size_t>(*count), Variant(Text()))};
     ArrayValue fresh;
     fresh.dimensionCount_ = static_cast<int32_t>(sizes.size());
     std::copy(sizes.begin(), sizes.end(), fresh.sizes_.begin());
@@ -90,7 +142,9 @@ bool ArrayValue::Resize(std::span<const int32_t> sizes) {
         int n = dimensionCount_;
         std::array<int32_t, kMaxDimensions> common{}, subscripts{};
         for (int d = 0; d < n; ++d) common[d] = std::min(sizes_[d], resized.sizes_[d]);
-        bool movable = storage_->refs == 1;
+        // Elements may be moved only out of a block nobody else sees: not
+        // when another array shares it, nor when a reference pins it.
+        bool movable = storage_->refs == 1 && storage_->pins == 0;
         std::span<const int32_t> at(subscripts.data(), static_cast<size_t>(n));
         for (;;) {
             Variant& from = storage_->elements[static_cast<size_t>(*FlatIndex(at))];
@@ -123,6 +177,11 @@ std::optional<int32_t> ArrayValue::FlatIndex(std::span<const int32_t> subscripts
         index = index * sizes_[d] + s;
     }
     return static_cast<int32_t>(index);
+}
+
+ValueRef ArrayValue::ElementReference(std::span<const int32_t> subscripts) {
+    Variant* element = ElementForWrite(subscripts);
+    return element ? ValueRef(element, storage_) : ValueRef();
 }
 
 const Variant* ArrayValue::ElementForRead(std::span<const int32_t> subscripts) const noexcept {
@@ -165,6 +224,28 @@ bool CreateArray(Variant& value, std::span<const int32_t> sizes) {
     ArrayValue array;
     if (!array.Create(sizes)) return false;
     value.SetArray(std::move(array));
+    return true;
+}
+
+std::optional<int32_t> ToArrayIndex(const Variant& value) noexcept {
+    constexpr int64_t kLow = std::numeric_limits<int32_t>::min(), kHigh = std::numeric_limits<int32_t>::max();
+    switch (value.Type()) {
+        case VariantType::Int64: {
+            int64_t v = value.ToInt64();
+            if (v < kLow || v > kHigh) return std::nullopt;
+            break;
+        }
+        case VariantType::Ptr:
+            if (value.ToPointer() > static_cast<uint64_t>(kHigh)) return std::nullopt;
+            break;
+        default: break;
+    }
+    return value.ToInt32();
+}
+
+bool ArrayIteration::Next(Variant& element) {
+    if (!Iterates() || next_ >= array_.ElementCount()) return false;
+    element = *array_.ElementAt(next_++);
     return true;
 }
 

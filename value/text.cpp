@@ -7,7 +7,6 @@
 namespace korvex {
 
 namespace {
-constexpr char16_t kEmptyUnits[1] = {0};
 
 size_t RoundCapacity(size_t unitsWithTerminator) {
     return (unitsWithTerminator + 7) & ~size_t{7};
@@ -124,13 +123,9 @@ Text& Text::operator=(Text&& other) noexcept {
     return *this;
 }
 
-void Text::Release() noexcept {
-    if (block_ && --block_->refs == 0) std::free(block_);
+void Text::ReleaseBlock() noexcept {
+    if (--block_->refs == 0) std::free(block_);
     block_ = nullptr;
-}
-
-const char16_t* Text::data() const noexcept {
-    return block_ ? block_->units : kEmptyUnits;
 }
 
 void Text::PrepareForWrite(size_t length) {

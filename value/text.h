@@ -30,7 +30,7 @@ public:
     bool empty() const noexcept { return size() == 0; }
     size_t capacity() const noexcept { return block_ ? block_->capacity : 0; }
     // Always zero-terminated, also when empty.
-    const char16_t* data() const noexcept;
+    const char16_t* data() const noexcept { return block_ ? block_->units : kEmptyUnits; }
     std::u16string_view view() const noexcept { return {data(), size()}; }
     char16_t operator[](size_t i) const noexcept { return data()[i]; }
     std::string ToUtf8() const;
@@ -61,8 +61,13 @@ private:
         size_t capacity;  // units that fit, the terminator included; a multiple of 8
         char16_t units[1];
     };
+    static constexpr char16_t kEmptyUnits[1] = {0};
     static Block* Allocate(size_t capacityUnits);
-    void Release() noexcept;
+    // Inline: values release their (mostly absent) text all the time.
+    void Release() noexcept {
+        if (block_) ReleaseBlock();
+    }
+    void ReleaseBlock() noexcept;
     // Makes the block unshared with room for `length` units plus the terminator.
     void PrepareForWrite(size_t length);
 

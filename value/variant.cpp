@@ -48,7 +48,7 @@ std::u16string_view Variant::TypeNameOf(int32_t tag) noexcept {
     return tag >= 1 && tag <= 12 ? kNames[tag] : kNames[0];
 }
 
-Variant::Variant(const Variant& other) : type_(other.type_), text_(other.text_) {
+void Variant::CopyOwnedPayload(const Variant& other) {
     payload_.i64 = 0;
     switch (other.type_) {
         case VariantType::Array:
@@ -66,9 +66,7 @@ Variant::Variant(const Variant& other) : type_(other.type_), text_(other.text_) 
             std::memcpy(payload_.binary->bytes, other.payload_.binary->bytes, static_cast<size_t>(size));
             break;
         }
-        default:
-            payload_ = other.payload_;  // plain data or a designation
-            break;
+        default: break;
     }
 }
 
@@ -101,7 +99,7 @@ void Variant::Swap(Variant& other) noexcept {
     std::swap(text_, other.text_);
 }
 
-void Variant::Clear() noexcept {
+void Variant::ReleaseOwnedPayload() noexcept {
     // Detach first, so that whatever the release destroys sees a settled value.
     VariantType type = type_;
     Payload payload = payload_;

@@ -57,7 +57,13 @@ class Variant {
 public:
     Variant() noexcept { payload_.i64 = 0; }  // Int32 0
     explicit Variant(Text text) noexcept : type_(VariantType::String), text_(std::move(text)) { payload_.i64 = 0; }
-    Variant(const Variant& other);
+    Variant(const Variant& other) : type_(other.type_), text_(other.text_) {
+        if (OwnsPayload(other.type_)) {
+            CopyOwnedPayload(other);
+        } else {
+            payload_ = other.payload_;  // plain data or a designation
+        }
+    }
     Variant(Variant&& other) noexcept;
     Variant& operator=(const Variant& other);
     Variant& operator=(Variant&& other) noexcept;
@@ -70,7 +76,17 @@ public:
     static std::u16string_view TypeNameOf(int32_t tag) noexcept;
 
     // ---- construction and assignment (each releases the old value first) ----
-    void Clear() noexcept;  // back to Int32 0
+    // Back to Int32 0. Inline for the values that own nothing but their text,
+    // which is what arithmetic and comparisons make all the time.
+    void Clear() noexcept {
+        if (OwnsPayload(type_)) {
+            ReleaseOwnedPayload();
+        } else {
+            type_ = VariantType::Int32;
+            payload_.i64 = 0;
+            text_.Clear();
+        }
+    }
     void Copy(const Variant& other) { *this = other; }
     void SetInt32(int32_t value) noexcept;
     void SetInt64(int64_t value) noexcept;
@@ -147,6 +163,12 @@ private:
         StructPayload* structure;
     };
 
+    static constexpr bool OwnsPayload(VariantType type) noexcept {
+        return type == VariantType::Array || type == VariantType::Object || type == VariantType::DLLStruct ||
+               type == VariantType::Binary;
+    }
+    void CopyOwnedPayload(const Variant& other);
+    void ReleaseOwnedPayload() noexcept;
     void Swap(Variant& other) noexcept;
     // Releases the old value and sets the new tag; the caller fills the payload.
     void Become(VariantType type) noexcept;

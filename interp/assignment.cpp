@@ -1,0 +1,103 @@
+// Assignment to a variable or an array element.
+//
+// The right-hand side may run any code: it may declare the variable, ReDim or
+// replace the array, or change a subscript's value. So the target is found
+// again after it ran: the subscripts are read a second time (their
+// expressions are evaluated again) and the variable is looked up again when
+// its scope may have changed. The value is computed completely before the
+// target is touched, so it may come from inside the target.
+#include "interp/assignment.h"
+
+#include <utility>
+
+#include "interp/array_syntax.h"
+#include "interp/evaluator.h"
+#include "value/variant_ops.h"
+
+namespace korvex {
+
+namespace {
+
+bool Fail(Interpreter& interp, int32_t messageId, int64_t column) {
+    interp.RaiseError(messageId, column);
+    return false;
+}
+
+bool IsAssignmentOperator(TokenKind kind) {
+    switch (kind) {
+        case TokenKind::Equal:
+        case TokenKind::PlusAssign:
+        case TokenKind::MinusAssign:
+        case TokenKind::MultiplyAssign:
+        case TokenKind::DivideAssign:
+        case TokenKind::ConcatAssign: return true;
+        default: return false;
+    }
+}
+
+void Store(TokenKind op, Variant& target, Variant&& value) {
+    switch (op) {
+        case TokenKind::PlusAssign: Add(target, value); break;
+        case TokenKind::MinusAssign: Subtract(target, value); break;
+        case TokenKind::MultiplyAssign: Multiply(target, value); break;
+        case TokenKind::DivideAssign: Divide(target, value); break;
+        case TokenKind::ConcatAssign: Concatenate(target, value); break;
+        default: target = std::move(value); break;
+    }
+}
+
+}  // namespace
+
+bool ExecuteAssignment(Interpreter& interp, Tokens tokens) {
+    const Token& name = TokenAt(tokens, 0);
+    Variables& variables = interp.Vars();
+    uint64_t generation = variables.Generation();
+    VariableRecord* record = variables.FindVariable(name.text);
+    if (record && record->Is(VariableFlag::Const)) return Fail(interp, kMsgAssignToConst, name.column);
+
+    size_t position = 1;
+    const size_t subscriptsAt = position;
+    const Token& bracket = TokenAt(tokens, position);
+    bool toElement = bracket.kind == TokenKind::LeftBracket;
+    SubscriptList subscripts;
+    if (toElement) {
+        if (!record) return Fail(interp, kMsgUndeclared, name.column);
+        if (!record->Value().AsArray()) return Fail(interp, kMsgNotAnArray, bracket.column);
+        if (!ReadSubscripts(interp, tokens, position, subscripts)) return false;
+        if (!ElementForRead(interp, record->Value(), subscripts, bracket.column)) return false;
+    }
+    const Token& op = TokenAt(tokens, position);
+    if (op.kind == TokenKind::MemberName) return Fail(interp, kMsgNotAnObject, op.column);  // no Objects without COM
+    if (!IsAssignmentOperator(op.kind)) return Fail(interp, kMsgNotAnAssignment, op.column);
+    ++position;
+
+    Variant value;
+    if (!EvaluateExpression(interp, tokens, position, value)) return false;
+    const Token& end = TokenAt(tokens, position);
+    if (end.kind != TokenKind::EndOfLine) return Fail(interp, kMsgExtraText, end.column);
+
+    if (toElement) {
+        size_t again = subscriptsAt;
+        if (!ReadSubscripts(interp, tokens, again, subscripts)) return false;
+    }
+    if (variables.Generation() != generation) {
+        record = variables.FindVariable(name.text);
+        if (record && record->Is(VariableFlag::Const)) return Fail(interp, kMsgAssignToConst, name.column);
+    }
+    if (!record) {
+        // Only a plain "=" creates a variable, and only while MustDeclareVars is off.
+        if (toElement || op.kind != TokenKind::Equal || interp.Options().mustDeclareVars)
+            return Fail(interp, kMsgUndeclared, name.column);
+        variables.DeclareVariable(name.text, value, 0, LookupMode::Current);
+        return true;
+    }
+    Variant* target = &record->Value();
+    if (toElement) {
+        target = ElementForWrite(interp, *target, subscripts, bracket.column);
+        if (!target) return false;
+    }
+    Store(op.kind, *target, std::move(value));
+    return true;
+}
+
+}  // namespace korvex

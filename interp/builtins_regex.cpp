@@ -1,0 +1,264 @@
+// StringRegExp (five result shapes) and StringRegExpReplace (the replacement
+// syntax), both over RegexMatcher.
+#include "interp/builtins_regex.h"
+
+#include <limits>
+#include <vector>
+
+#include "interp/builtin_table.h"
+#include "interp/builtins_string.h"
+#include "interp/interpreter.h"
+#include "interp/regex.h"
+#include "value/array.h"
+#include "value/variant.h"
+
+namespace korvex {
+
+namespace {
+
+bool HasArgument(const ArgumentList& args, size_t index) { return args.size() > index; }
+
+// Compiles the pattern argument; on failure reports @error 2 with the
+// 1-based position of the fault in @extended.
+bool CompileOrReport(Interpreter& interp, RegexMatcher& matcher, const Variant& pattern) {
+    size_t errorOffset = 0;
+    if (matcher.Compile(pattern.ToText().view(), errorOffset)) return true;
+    interp.SetErrorValue(2);
+    Variant position;
+    position.FromInt64(static_cast<int64_t>(errorOffset) + 1, 0);
+    interp.SetExtendedVariant(position);
+    return false;
+}
+
+// The engine gave up (match or memory limit): the pattern's error code, with
+// no position.
+void ReportEngineError(Interpreter& interp) {
+    interp.SetErrorValue(2);
+    interp.SetExtendedValue(0);
+}
+
+// The texts one match contributes: with `whole`, the whole match followed by
+// groups 1 ... count-1; without, just those groups, or the whole match when
+// no group took part.
+void CollectGroups(const RegexMatcher& matcher, int count, bool whole, std::vector<Text>& out) {
+    if (whole || count == 1) out.emplace_back(matcher.Group(0));
+    for (int n = 1; n < count; ++n) out.emplace_back(matcher.Group(n));
+}
+
+bool SetTextList(Variant& result, const std::vector<Text>& texts) {
+    auto elements = MakeListArray(result, texts.size());
+    if (!elements) return false;
+    for (size_t i = 0; i < texts.size(); ++i) (*elements)[i].SetText(texts[i]);
+    return true;
+}
+
+// Flags 3 and 4: every match, one list of groups or one Array per match.
+int AllMatches(Interpreter& interp, RegexMatcher& matcher, size_t position, bool arrayPerMatch, Variant& result) {
+    std::vector<Text> texts;
+    std::vector<Variant> perMatch;
+    for (;;) {
+        int count = matcher.NextMatch(position, true);
+        if (count == 0) break;
+        if (count < 0) {
+            ReportEngineError(interp);
+            result.SetInt32(0);
+            return 0;
+        }
+        size_t limit = static_cast<size_t>(ArrayValue::kMaxElements);
+        if (arrayPerMatch) {
+            std::vector<Text> groups;
+            CollectGroups(matcher, count, true, groups);
+            Variant element;
+            SetTextList(element, groups);
+            perMatch.push_back(std::move(element));
+            if (perMatch.size() > limit) break;
+        } else {
+            CollectGroups(matcher, count, false, texts);
+            if (texts.size() > limit) break;
+        }
+    }
+    size_t found = arrayPerMatch ? perMatch.size() : texts.size();
+    if (found == 0) {
+        interp.SetErrorValue(1);  // the result stays 1
+        return 0;
+    }
+    if (!arrayPerMatch) {
+        if (!SetTextList(result, texts)) {
+            ReportEngineError(interp);
+            result.SetInt32(0);
+        }
+        return 0;
+    }
+    auto elements = MakeListArray(result, perMatch.size());
+    if (!elements) {
+        ReportEngineError(interp);
+        result.SetInt32(0);
+        return 0;
+    }
+    for (size_t i = 0; i < perMatch.size(); ++i) (*elements)[i] = std::move(perMatch[i]);
+    return 0;
+}
+
+int StringRegExp(Interpreter& interp, ArgumentList& args, Variant& result) {
+    int32_t flag = HasArgument(args, 2) ? args[2].ToInt32() : 0;
+    if (flag < 0 || flag > 4) flag = 0;
+    int64_t offset = HasArgument(args, 3) ? args[3].ToInt32() : 1;
+    size_t position = static_cast<size_t>(offset < 1 ? 0 : offset - 1);
+
+    RegexMatcher matcher;
+    if (!CompileOrReport(interp, matcher, args[1])) {
+        result.SetInt32(0);
+        return 0;
+    }
+    matcher.SetSubject(args[0].ToText());
+    if (flag >= 3) return AllMatches(interp, matcher, position, flag == 4, result);
+
+    int count = matcher.NextMatch(position, false);
+    if (count < 0) {
+        ReportEngineError(interp);
+        result.SetInt32(0);
+        return 0;
+    }
+    if (flag == 0) {
+        result.SetInt32(count > 0 ? 1 : 0);
+        return 0;
+    }
+    if (count == 0) {
+        interp.SetErrorValue(1);
+        if (flag == 1) result.SetInt32(0);  // flag 2 leaves the 1
+        return 0;
+    }
+    std::vector<Text> texts;
+    CollectGroups(matcher, count, flag == 2, texts);
+    SetTextList(result, texts);
+    Variant after;
+    after.FromInt64(static_cast<int64_t>(position) + 1, 0);
+    interp.SetExtendedVariant(after);
+    return 0;
+}
+
+// A replacement text taken apart once: literal runs and group references.
+class Replacement {
+public:
+    explicit Replacement(std::u16string_view text) {
+        for (size_t i = 0; i < text.size();) {
+            char16_t unit = text[i];
+            if (unit == u'\\') {
+                if (i + 1 == text.size()) break;  // a final backslash is dropped
+                char16_t next = text[i + 1];
+                if (IsDigit(next)) {
+                    i = ReadGroup(text, i + 1);
+                } else {
+                    literal_.Append(next);  // \\ gives \, \$ gives $, \x gives x
+                    i += 2;
+                }
+            } else if (unit == u'$' && i + 1 < text.size() && IsDigit(text[i + 1])) {
+                i = ReadGroup(text, i + 1);
+            } else if (unit == u'$' && IsBracedGroup(text, i)) {
+                i = ReadGroup(text, i + 2) + 1;
+            } else {
+                literal_.Append(unit);
+                ++i;
+            }
+        }
+        CloseLiteral();
+    }
+
+    void AppendTo(const RegexMatcher& matcher, Text& out) const {
+        for (const Piece& piece : pieces_) {
+            if (piece.group < 0)
+                out.Append(literal_.view().substr(piece.begin, piece.length));
+            else
+                out.Append(matcher.Group(piece.group));
+        }
+    }
+
+private:
+    struct Piece {
+        int group;  // -1 for literal text
+        size_t begin, length;
+    };
+
+    static bool IsDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
+
+    // "${" digits "}".
+    static bool IsBracedGroup(std::u16string_view text, size_t dollar) {
+        size_t i = dollar + 2;
+        if (i > text.size() || text[dollar + 1] != u'{') return false;
+        size_t digits = i;
+        while (i < text.size() && IsDigit(text[i])) ++i;
+        return i > digits && i < text.size() && text[i] == u'}';
+    }
+
+    // Reads the digits at `i` as a group number (saturating: a number past
+    // the groups is just an empty group) and returns the index after them.
+    size_t ReadGroup(std::u16string_view text, size_t i) {
+        int number = 0;
+        for (; i < text.size() && IsDigit(text[i]); ++i) {
+            int digit = text[i] - u'0';
+            number = number > (std::numeric_limits<int>::max() - digit) / 10 ? std::numeric_limits<int>::max()
+                                                                               : number * 10 + digit;
+        }
+        CloseLiteral();
+        pieces_.push_back({number, 0, 0});
+        return i;
+    }
+
+    void CloseLiteral() {
+        if (literal_.size() > literalClosed_) pieces_.push_back({-1, literalClosed_, literal_.size() - literalClosed_});
+        literalClosed_ = literal_.size();
+    }
+
+    Text literal_;
+    size_t literalClosed_ = 0;
+    std::vector<Piece> pieces_;
+};
+
+int StringRegExpReplace(Interpreter& interp, ArgumentList& args, Variant& result) {
+    const Text& subject = args[0].ToText();
+    RegexMatcher matcher;
+    if (!CompileOrReport(interp, matcher, args[1])) {
+        result.SetText(subject);
+        return 0;
+    }
+    Replacement replacement(args[2].ToText().view());
+    int64_t limit = HasArgument(args, 3) ? args[3].ToInt32() : 0;
+    matcher.SetSubject(subject);
+
+    Text out;
+    size_t copied = 0, position = 0;
+    int64_t replaced = 0;
+    while (limit <= 0 || replaced < limit) {
+        int count = matcher.NextMatch(position, true);
+        if (count == 0) break;
+        if (count < 0) {
+            ReportEngineError(interp);
+            result.SetText(subject);
+            return 0;
+        }
+        size_t start = matcher.MatchStart();
+        if (start > copied) out.Append(subject.view().substr(copied, start - copied));
+        replacement.AppendTo(matcher, out);
+        if (matcher.MatchEnd() > copied) copied = matcher.MatchEnd();
+        ++replaced;
+    }
+    if (replaced == 0) {
+        result.SetText(subject);
+    } else {
+        out.Append(subject.view().substr(copied));
+        result.SetText(std::move(out));
+    }
+    Variant count;
+    count.FromInt64(replaced, 0);
+    interp.SetExtendedVariant(count);
+    return 0;
+}
+
+}  // namespace
+
+void RegisterRegexBuiltins() {
+    RegisterBuiltin(u"STRINGREGEXP", StringRegExp);
+    RegisterBuiltin(u"STRINGREGEXPREPLACE", StringRegExpReplace);
+}
+
+}  // namespace korvex

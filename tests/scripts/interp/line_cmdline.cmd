@@ -1,0 +1,1 @@
+/ErrorStdOut /Korvex3ExecuteLine "ConsoleWrite($CmdLine[0] & $CmdLine[2])" one two

@@ -1,0 +1,1 @@
+/ErrorStdOut /Korvex3ExecuteLine "ConsoleWrite(2 ^ 3 ^ 2 & '|' & -2 ^ 2 & '|' & (1 < 2 = True) & '|' & Not 1 + 1)"

@@ -1,0 +1,1 @@
+/ErrorStdOut /Korvex3ExecuteLine "ConsoleWrite(SetError(3, 7, 'x') & @error & @extended)"
