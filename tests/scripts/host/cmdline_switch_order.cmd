@@ -1,0 +1,1 @@
+/Korvex3ExecuteScript {script} /ErrorStdOut
