@@ -1,4 +1,4 @@
-// StringFormat. The specification is parsed here and rebuilt for the C
+// StringFormat. Each conversion is parsed here and rebuilt for the C
 // formatter from checked parts only: a bounded width and precision, no size
 // letter, and exactly the argument type the conversion reads. So nothing in a
 // script's format text can make the C formatter read an argument that was
@@ -30,7 +30,7 @@ struct Specification {
     int64_t precision = -1;  // -1: none
     char16_t size = 0;       // h, l, L or 0
     char16_t conversion = 0;
-    size_t end = 0;  // the index after the specification
+    size_t end = 0;  // the index after the conversion
 };
 
 bool IsDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
@@ -43,7 +43,7 @@ int64_t ReadNumber(std::u16string_view text, size_t& i) {
     return value;
 }
 
-// The specification that starts with the "%" at `i`; false when the text
+// The conversion that starts with the "%" at `i`; false when the text
 // there is not one.
 bool ParseSpecification(std::u16string_view format, size_t i, Specification& spec) {
     auto at = [&](size_t k) -> char16_t { return k < format.size() ? format[k] : 0; };

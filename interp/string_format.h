@@ -14,7 +14,7 @@ namespace korvex {
 //   % [one of - + space 0 #] [digits or *] [. digits or .*] [h l L] one of diouxXeEfgGs
 // into the next of `values`: d i o u x X take ToInt32, e E f g G take
 // ToDouble, s takes ToText. A `*` width or precision takes a value of its own
-// (ToInt32). A specification with no value left produces nothing; any other
+// (ToInt32). A conversion with no value left produces nothing; any other
 // "%" or "\" is copied. Each converted item is at most 65535 units.
 Text FormatString(std::u16string_view format, std::span<const Variant> values);
 
