@@ -1,9 +1,13 @@
 #include "host/windows_builtins.h"
 
+#include "system/ini.h"
+#include "system/registry.h"
+
 namespace korvex {
 
 void RegisterWindowsBuiltins() {
-    // One line per family, e.g. RegisterFileBuiltins();
+    RegisterRegistryBuiltins();
+    RegisterIniBuiltins();
 }
 
 }  // namespace korvex
