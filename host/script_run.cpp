@@ -1,5 +1,6 @@
 #include "host/script_run.h"
 
+#include "host/run_loop.h"
 #include "host/windows_builtins.h"
 #include "interp/builtins_registry.h"
 #include "source/directives.h"
@@ -39,7 +40,8 @@ bool ScriptRun::Prepare() {
         reporter_.ReportLexError(static_cast<int64_t>(result.line), result.messageId, result.column);
         return false;
     }
-    return true;
+    return VerifyBlocks(tokens_, interpreter_.Structure(), reporter_) &&
+           BuildFunctionTable(tokens_, interpreter_.Functions(), reporter_);
 }
 
 namespace {
@@ -53,12 +55,21 @@ int ScriptRun::Execute() {
     RegisterCoreBuiltins();
     RegisterWindowsBuiltins();
     interpreter_.SetTokenCache(&tokens_);
+    HostFacts& facts = interpreter_.Host();
+    facts.SetScriptPath(scriptPath_);
+    // Loading a source file turned the run mode into SourceFile; the two file
+    // modes that are left ran an archive.
+    facts.compiled = command_.runMode == RunMode::ScriptFile || command_.runMode == RunMode::StoredScript;
+    facts.lines = &lines_;
     DefineCommandLineVariables(interpreter_.Vars(), command_.scriptArguments, rawParameters_);
     if (command_.debugOutput) interpreter_.Hooks().debugOutput = MirrorToDebugger;
-    // Straight-line execution until the run loop and the block statements exist.
-    for (size_t line = 1; line <= tokens_.LineCount(); ++line) {
-        if (!interpreter_.ExecuteLine(line)) break;
-    }
+    WindowsRunLoopHost host;
+    RunState& run = interpreter_.Run();
+    run.host = &host;
+    run.startFunctions = reader_.Directives().startFunctions;
+    RunLoop(interpreter_, 1);
+    TearDownRun(interpreter_);
+    run.host = nullptr;
     return reporter_.ExitCode();
 }
 

@@ -11,6 +11,7 @@
 #include "host/script_run.h"
 #include "platform/host_services.h"
 #include "system/privileges.h"
+#include "system/std_streams.h"
 
 namespace korvex {
 
@@ -146,6 +147,7 @@ bool RelaunchElevated(const Text& parameters, const Text& directory) {
 int RunProcess(HINSTANCE instance, const char16_t* parameters) {
     if (!IsSupportedWindows()) return 1;
     ProcessGuard guard;
+    StdStreamsSession stdStreams;
 
     Text rawParameters(parameters);
     Text exePath = ExecutablePath();

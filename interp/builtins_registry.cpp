@@ -3,6 +3,9 @@
 #include "interp/builtins_math.h"
 #include "interp/builtins_regex.h"
 #include "interp/builtins_string.h"
+#include "interp/dynamic.h"
+#include "interp/options.h"
+#include "interp/run_loop.h"
 
 namespace korvex {
 
@@ -13,6 +16,9 @@ void RegisterCoreBuiltins() {
     RegisterMathBuiltins();
     RegisterStringBuiltins();
     RegisterRegexBuiltins();
+    RegisterOptionBuiltins();
+    RegisterDynamicBuiltins();
+    RegisterRunLoopBuiltins();
 }
 
 }  // namespace korvex

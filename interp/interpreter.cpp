@@ -1,4 +1,4 @@
-// Interpreter: construction, errors, running a line, the core macros.
+// Interpreter: construction, errors, running a line.
 #include "interp/interpreter.h"
 
 #include "host/error_report.h"
@@ -12,10 +12,14 @@ struct Interpreter::OwnReporter {
     ErrorReporter reporter{lines};
 };
 
-Interpreter::Interpreter(ErrorReporter& reporter) : reporter_(reporter), frames_(1) {}
+Interpreter::Interpreter(ErrorReporter& reporter) : reporter_(reporter), frames_(1) {
+    hooks_.callUserFunction = CallUserFunction;
+}
 
 Interpreter::Interpreter()
-    : ownReporter_(std::make_unique<OwnReporter>()), reporter_(ownReporter_->reporter), frames_(1) {}
+    : ownReporter_(std::make_unique<OwnReporter>()), reporter_(ownReporter_->reporter), frames_(1) {
+    hooks_.callUserFunction = CallUserFunction;
+}
 
 Interpreter::~Interpreter() = default;
 
@@ -35,17 +39,13 @@ bool Interpreter::ExecuteLine(size_t lineIndex) {
     return ExecuteStatement(*this, tokenCache_->Line(lineIndex), nextLine) && !Stopping();
 }
 
-bool Interpreter::ReadMacro(std::u16string_view name, Variant& value) {
-    if (hooks_.readMacro && hooks_.readMacro(*this, name, value)) return true;
-    if (name == u"ERROR") {
-        value.SetInt32(TopFrame().error);
-        return true;
-    }
-    if (name == u"EXTENDED") {
-        value = TopFrame().extended;
-        return true;
-    }
-    return false;
+void Interpreter::ReleaseScriptValues() {
+    blocks_.Clear();
+    withObject_ = Variant(Text());
+    withLine_ = 0;
+    frames_.assign(1, CallFrame{});
+    eventMacros_.clear();
+    variables_.Reset();
 }
 
 }  // namespace korvex

@@ -11,9 +11,14 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "interp/blocks.h"
 #include "interp/builtin_table.h"
+#include "interp/functions.h"
+#include "interp/options.h"
+#include "interp/run_loop.h"
 #include "source/token.h"
 #include "value/scope.h"
 #include "value/variant.h"
@@ -21,11 +26,13 @@
 namespace korvex {
 
 class ErrorReporter;
+class LineStore;
 
 using Tokens = std::span<const Token>;
 
 // The catalogue ids the interpreter core raises.
 enum RuntimeMessage : int32_t {
+    kMsgBadFunc = 105,
     kMsgMissingRightParen = 107,
     kMsgUnbalancedParens = 109,
     kMsgBadExpression = 110,
@@ -33,6 +40,12 @@ enum RuntimeMessage : int32_t {
     kMsgWrongArgumentCount = 112,
     kMsgReDimNotArray = 113,
     kMsgExtraText = 114,
+    kMsgIfWithoutEndIf = 115,
+    kMsgElseWithoutIf = 116,
+    kMsgEndIfWithoutIf = 117,
+    kMsgTooManyElse = 118,
+    kMsgWhileWithoutWend = 119,
+    kMsgWendWithoutWhile = 120,
     kMsgUndeclared = 121,
     kMsgBadSubscript = 122,
     kMsgMalformedSubscript = 123,
@@ -43,21 +56,44 @@ enum RuntimeMessage : int32_t {
     kMsgNotAnAssignment = 128,
     kMsgBadKeyword = 129,
     kMsgArrayTooLarge = 130,
+    kMsgFuncWithoutEndFunc = 131,
+    kMsgDuplicateFunction = 132,
     kMsgUnknownFunction = 133,
     kMsgUnknownMacro = 134,
+    kMsgContinueLoopOutside = 143,
+    kMsgBadParameter = 145,
+    kMsgDoWithoutUntil = 146,
+    kMsgUntilWithoutDo = 147,
+    kMsgBadFor = 148,
+    kMsgNextWithoutFor = 149,
+    kMsgExitLoopOutsideLoop = 150,
+    kMsgForWithoutNext = 151,
+    kMsgCaseWithoutSelect = 152,
+    kMsgEndSelectWithoutSelect = 153,
     kMsgNestingTooDeep = 154,
     kMsgStaticExists = 155,
     kMsgStaticRedeclared = 156,
     kMsgBadEnum = 157,
+    kMsgKeywordAfterThen = 159,
+    kMsgSelectWithoutEnd = 160,
+    kMsgIfWithoutThen = 161,
     kMsgAssignToConst = 163,
     kMsgConstOfVariable = 164,
+    kMsgWithNotObject = 165,
     kMsgMemberOutsideWith = 167,
+    kMsgNestedWith = 168,
     kMsgNotAnObject = 169,
+    kMsgParameterTwice = 171,
     kMsgReDimLiteral = 172,
     kMsgConstRedeclared = 174,
     kMsgParameterRedeclared = 175,
+    kMsgConstByRef = 176,
     kMsgSelfInitialisation = 177,
+    kMsgEndSwitchWithoutSwitch = 179,
+    kMsgSwitchWithoutEnd = 180,
+    kMsgContinueCaseOutside = 181,
     kMsgNoSuchFunction = 184,
+    kMsgReservedExitCode = 185,
     kMsgCannotParse = 5000,
 };
 
@@ -71,11 +107,22 @@ struct CallFrame {
     bool extendedSetByScript = false;
 };
 
-// The run-time options the core reads (Opt sets them).
-struct RuntimeOptions {
-    bool mustDeclareVars = false;
-    bool expandEnvStrings = false;
-    bool expandVarStrings = false;
+// What the host knows about the run and the macros show. The host fills the
+// script facts before the run and keeps the tray and hot-key facts current;
+// the core only reads them.
+struct HostFacts {
+    Text scriptFullPath;   // @SCRIPTFULLPATH
+    Text scriptName;       // @SCRIPTNAME
+    Text scriptDirectory;  // @SCRIPTDIR: no trailing backslash, except for a drive root
+    bool compiled = false;             // @COMPILED: the script came from a compiled archive
+    const LineStore* lines = nullptr;  // @SCRIPTLINENUMBER reads source line numbers here
+    bool trayIconVisible = false;      // @TRAYICONVISIBLE, Opt("TrayIconHide")
+    bool trayIconFlashing = false;     // @TRAYICONFLASHING
+    Text hotKeyPressed;                // @HOTKEYPRESSED
+
+    // Records the absolute path of the script and, from it, its file name
+    // and directory.
+    void SetScriptPath(const Text& fullPath);
 };
 
 // What later parts of the language plug in. Each may be missing: the evaluator
@@ -86,10 +133,9 @@ struct InterpreterHooks {
     // Reports its own errors (133 for a name found nowhere); false on failure.
     // Missing: every user-function name is unknown (133).
     bool (*callUserFunction)(Interpreter&, Tokens tokens, size_t& position, Variant& result) = nullptr;
-    // The value of the macro `name` (upper case, without '@'); false when there
-    // is no such macro. The core answers @ERROR and @EXTENDED itself when this
-    // does not know them.
-    bool (*readMacro)(Interpreter&, std::u16string_view name, Variant& value) = nullptr;
+    // Shows or removes the tray icon and updates HostFacts. Missing: there
+    // is no tray icon, and Opt("TrayIconHide", ...) changes nothing.
+    void (*showTrayIcon)(Interpreter&, bool show) = nullptr;
     // Runs the chain of `.name` and `(...)` steps at `position` on the Object
     // `value`, replacing it by the result; false after a reported error.
     bool (*memberAccess)(Interpreter&, Tokens tokens, size_t& position, Variant& value) = nullptr;
@@ -141,6 +187,7 @@ public:
 
     Variables& Vars() noexcept { return variables_; }
     RuntimeOptions& Options() noexcept { return options_; }
+    HostFacts& Host() noexcept { return host_; }
     InterpreterHooks& Hooks() noexcept { return hooks_; }
     // An Object while a With block is active, else the empty String.
     Variant& WithObject() noexcept { return withObject_; }
@@ -148,6 +195,19 @@ public:
     // Nested evaluations of the current call level. A user-function call
     // saves it, starts its body at 0 and restores it on return.
     int& ExpressionNesting() noexcept { return expressionNesting_; }
+    // The line of the active With statement (0: none): leaving a loop that
+    // holds it ends the With block.
+    size_t& WithLine() noexcept { return withLine_; }
+
+    // ---- the script's structure and the run (blocks, functions, run loop) ----
+    const TokenCache* TokenLines() const noexcept { return tokenCache_; }
+    BlockMap& Structure() noexcept { return structure_; }
+    BlockStack& Blocks() noexcept { return blocks_; }
+    FunctionTable& Functions() noexcept { return functions_; }
+    RunState& Run() noexcept { return run_; }
+    // Drops every value the script holds (variables, frames, the With
+    // object, open blocks, event macros) once the run is over.
+    void ReleaseScriptValues();
 
     // ---- call frames: @error and @extended ----
     CallFrame& TopFrame() { return frames_.back(); }
@@ -158,6 +218,9 @@ public:
         if (frames_.size() > 1) frames_.pop_back();
     }
     size_t FrameCount() const noexcept { return frames_.size(); }
+    // @NUMPARAMS: the arguments given to the current user-function call; a
+    // call saves it, sets it and restores it on return.
+    int32_t& NumParams() noexcept { return numParams_; }
 
     // @error and @extended of the top frame. Built-ins report their failures
     // with setByScript false; SetError/SetExtended set it.
@@ -175,8 +238,13 @@ public:
         TopFrame().extendedSetByScript = false;
     }
 
+    // ---- macros (interp/macros.cpp) ----
     // The value of a macro (name upper case, without '@'); false if unknown.
     bool ReadMacro(std::u16string_view name, Variant& value);
+    // Makes `name` (upper case, without '@') a macro with this value, for
+    // the event functions the host calls; it keeps the value until the next
+    // publication, for the rest of the run.
+    void PublishEventMacro(std::u16string_view name, const Variant& value);
 
 private:
     struct OwnReporter;
@@ -187,10 +255,18 @@ private:
     Variables variables_;
     std::vector<CallFrame> frames_;
     RuntimeOptions options_;
+    HostFacts host_;
+    std::vector<std::pair<Text, Variant>> eventMacros_;  // a handful, looked up in order
     InterpreterHooks hooks_;
     Variant withObject_;
+    size_t withLine_ = 0;
+    BlockMap structure_;
+    BlockStack blocks_;
+    FunctionTable functions_;
+    RunState run_;
     EvaluationScratch scratch_;
     int expressionNesting_ = 0;
+    int32_t numParams_ = 0;
 };
 
 }  // namespace korvex

@@ -1,13 +1,89 @@
-// ExecuteStatement and the call statement.
+// ExecuteStatement, the call statement, Exit, With and EndWith.
 #include "interp/statements.h"
 
+#include "host/error_report.h"
 #include "interp/assignment.h"
+#include "interp/block_statements.h"
 #include "interp/builtin_dispatch.h"
 #include "interp/declarations.h"
 #include "interp/evaluator.h"
+#include "interp/functions.h"
 #include "source/keyword_table.h"
 
 namespace korvex {
+
+bool RaiseAndFail(Interpreter& interp, int32_t messageId, int64_t column) {
+    interp.RaiseError(messageId, column);
+    return false;
+}
+
+bool EndsLine(Interpreter& interp, Tokens tokens, size_t position) {
+    const Token& token = TokenAt(tokens, position);
+    return token.kind == TokenKind::EndOfLine || RaiseAndFail(interp, kMsgExtraText, token.column);
+}
+
+namespace {
+
+// Exit [code]: every run loop ends; the exit sequence follows.
+bool ExecuteExit(Interpreter& interp, Tokens tokens) {
+    ErrorReporter& reporter = interp.Reporter();
+    size_t position = 1;
+    if (TokenAt(tokens, position).kind != TokenKind::EndOfLine) {
+        int64_t column = TokenAt(tokens, position).column;
+        Variant code;
+        if (!EvaluateExpression(interp, tokens, position, code) || !EndsLine(interp, tokens, position)) return false;
+        // With SetExitCode on, the codes above this tell runtime errors apart.
+        constexpr int32_t kLargestScriptCode = ErrorReporter::kExitCodeBase - 1;
+        if (reporter.ExitCodeOption() && code.ToInt32() > kLargestScriptCode)
+            return RaiseAndFail(interp, kMsgReservedExitCode, column);
+        reporter.SetExitCode(code.ToInt32());
+    }
+    interp.Run().exitMethod = kExitByStatement;
+    reporter.SetStopRequested(true);
+    return false;
+}
+
+// With $object: member statements and expressions starting with '.' work on
+// the object until EndWith.
+bool ExecuteWith(Interpreter& interp, Tokens tokens) {
+    const Token& keyword = TokenAt(tokens, 0);
+    if (interp.WithObject().Type() == VariantType::Object) return RaiseAndFail(interp, kMsgNestedWith, keyword.column);
+    size_t position = 1;
+    const Token& first = TokenAt(tokens, position);
+    if (first.kind != TokenKind::VariableName) return RaiseAndFail(interp, kMsgWithNotObject, first.column);
+    Variant object;
+    if (!EvaluateExpression(interp, tokens, position, object) || !EndsLine(interp, tokens, position)) return false;
+    if (object.Type() != VariantType::Object) return RaiseAndFail(interp, kMsgWithNotObject, first.column);
+    interp.WithObject() = std::move(object);
+    interp.WithLine() = interp.CurrentLine();
+    return true;
+}
+
+bool ExecuteEndWith(Interpreter& interp, Tokens tokens) {
+    if (!EndsLine(interp, tokens, 1)) return false;
+    interp.WithObject() = Variant(Text());
+    interp.WithLine() = 0;
+    return true;
+}
+
+bool ExecuteKeywordStatement(Interpreter& interp, Tokens tokens, size_t& nextLine) {
+    const Token& keyword = TokenAt(tokens, 0);
+    int64_t id = keyword.integer;
+    if (IsBranchKeyword(id)) return ExecuteBranchStatement(interp, tokens, nextLine);
+    if (IsLoopKeyword(id)) return ExecuteLoopStatement(interp, tokens, nextLine);
+    if (IsDeclarationKeyword(id)) return ExecuteDeclaration(interp, tokens);
+    switch (id) {
+        case Keyword::Func: return SkipFunctionDefinition(interp, tokens, nextLine);
+        case Keyword::EndFunc: return ExecuteEndFunc(interp);
+        case Keyword::Return: return ExecuteReturn(interp, tokens);
+        case Keyword::Exit: return ExecuteExit(interp, tokens);
+        case Keyword::With: return ExecuteWith(interp, tokens);
+        case Keyword::EndWith: return ExecuteEndWith(interp, tokens);
+        default: return RaiseAndFail(interp, kMsgBadKeyword, keyword.column);
+    }
+}
+
+}  // namespace
 
 bool ExecuteCallStatement(Interpreter& interp, Tokens tokens) {
     const Token& name = TokenAt(tokens, 0);
@@ -27,15 +103,10 @@ bool ExecuteCallStatement(Interpreter& interp, Tokens tokens) {
         }
         if (!callUserFunction(interp, tokens, position, discarded) || interp.Stopping()) return false;
     }
-    const Token& after = TokenAt(tokens, position);
-    if (after.kind != TokenKind::EndOfLine) {
-        interp.RaiseError(kMsgExtraText, after.column);
-        return false;
-    }
-    return true;
+    return EndsLine(interp, tokens, position);
 }
 
-bool ExecuteStatement(Interpreter& interp, Tokens tokens, size_t& /*nextLine*/) {
+bool ExecuteStatement(Interpreter& interp, Tokens tokens, size_t& nextLine) {
     const Token& first = TokenAt(tokens, 0);
     switch (first.kind) {
         case TokenKind::EndOfLine: return true;
@@ -45,15 +116,9 @@ bool ExecuteStatement(Interpreter& interp, Tokens tokens, size_t& /*nextLine*/) 
         case TokenKind::MemberName:
             // A member statement works on the With object; Objects (and with
             // them With blocks) come only from COM automation.
-            interp.RaiseError(kMsgMemberOutsideWith, first.column);
-            return false;
-        case TokenKind::Keyword:
-            if (IsDeclarationKeyword(first.integer)) return ExecuteDeclaration(interp, tokens);
-            interp.RaiseError(kMsgBadKeyword, first.column);
-            return false;
-        default:
-            interp.RaiseError(kMsgCannotParse, first.column);
-            return false;
+            return RaiseAndFail(interp, kMsgMemberOutsideWith, first.column);
+        case TokenKind::Keyword: return ExecuteKeywordStatement(interp, tokens, nextLine);
+        default: return RaiseAndFail(interp, kMsgCannotParse, first.column);
     }
 }
 

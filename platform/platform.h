@@ -43,17 +43,30 @@ uint32_t TickCount();  // milliseconds, wrapping
 bool GetEnvironment(std::u16string_view name, std::u16string& value);
 
 // ---- files ------------------------------------------------------------------
-// A plain file opened for reading. Sequential reads of raw bytes.
-class ReadFile {
-public:
-    ReadFile() = default;
-    ReadFile(const ReadFile&) = delete;
-    ReadFile& operator=(const ReadFile&) = delete;
-    ~ReadFile() { Close(); }
+// How File::Open opens: Read needs an existing file; Append opens it, or creates
+// it, for reading and writing; Write creates it empty for reading and writing.
+enum class FileAccess { Read, Append, Write };
+enum class SeekOrigin { Begin, Current, End };
 
-    bool Open(std::u16string_view path);
+// A plain file of raw bytes. Every open shares reading, writing and deleting
+// with other openers.
+class File {
+public:
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File() { Close(); }
+
+    bool Open(std::u16string_view path, FileAccess access = FileAccess::Read);
     // Returns the number of bytes read, 0 at the end, -1 on failure.
     int64_t Read(void* buffer, uint32_t bytes);
+    // False unless every byte was written.
+    bool Write(const void* bytes, size_t count);
+    // Moves the system's file position; the new position, or -1 on failure
+    // (a position before the start of the file is refused).
+    int64_t Seek(int64_t offset, SeekOrigin origin);
+    int64_t Size() const;  // -1 on failure
+    bool Flush();          // through the system's caches to the disk
     bool IsOpen() const { return handle_ != kClosed; }
     void Close();
 
@@ -61,5 +74,10 @@ private:
     static constexpr intptr_t kClosed = -1;
     intptr_t handle_ = kClosed;
 };
+
+// The system's code for why the last call failed (GetLastError, errno).
+uint32_t LastSystemError();
+// Whether `byte` opens a two-byte character in the ANSI code page.
+bool IsAnsiLeadByte(uint8_t byte);
 
 }  // namespace korvex::platform

@@ -36,7 +36,7 @@ private:
 };
 
 bool ScanWholeFile(const Text& path, Utf8Test& result) {
-    platform::ReadFile file;
+    platform::File file;
     if (!file.Open(path.view())) return false;
     auto chunk = std::make_unique<uint8_t[]>(TextFile::kBufferSize);
     Utf8Test test;
@@ -55,37 +55,88 @@ bool StartsWith(const uint8_t* bytes, size_t count, std::initializer_list<uint8_
 
 bool TextFile::Open(const Text& path, uint32_t flags) {
     Close();
+    openError_ = 0;
     // The system would stop at a NUL and open some other file.
-    if (path.view().find(u'\0') != std::u16string_view::npos || !file_.Open(path.view())) return false;
-    if (!buffer_) buffer_ = std::make_unique<uint8_t[]>(kBufferSize);
-    flags_ = flags;
-    // Fills the buffer as far as the file goes; detection works on it and
-    // reading then continues from it.
-    Ensure(kBufferSize);
-    if (failed_) {
-        Close();
+    if (path.view().find(u'\0') != std::u16string_view::npos) {
+        openError_ = kInvalidNameError;
         return false;
     }
-    DetectEncoding(path);
-    pos_ = bomLength_;
-    return true;
+    platform::FileAccess access = flags & kTextAppend  ? platform::FileAccess::Append
+                                  : flags & kTextWrite ? platform::FileAccess::Write
+                                                       : platform::FileAccess::Read;
+    if (!file_.Open(path.view(), access)) {
+        openError_ = platform::LastSystemError();
+        return false;
+    }
+    if (!buffer_) buffer_ = std::make_unique<uint8_t[]>(kBufferSize);
+    flags_ = flags;
+    bool empty = access == platform::FileAccess::Write || (access == platform::FileAccess::Append && file_.Size() == 0);
+    if (empty) {
+        if (StartNewText()) return true;
+    } else {
+        // Fills the buffer as far as the file goes; detection works on it and
+        // reading then continues from it.
+        Ensure(kBufferSize);
+        if (!failed_) {
+            bool appending = access == platform::FileAccess::Append;
+            DetectEncoding(path, appending ? flags & (kTextUtf16Le | kTextUtf16Be) : flags);
+            pos_ = bomLength_;
+            if (!appending || Seek(0, platform::SeekOrigin::End)) return true;
+        }
+    }
+    openError_ = platform::LastSystemError();
+    writing_ = false;  // a BOM that could not be written is dropped with the file
+    writer_.Start(0);
+    Close();
+    return false;
 }
 
-void TextFile::Close() {
+// A file that starts empty gets the encoding the flags ask for, and its BOM.
+bool TextFile::StartNewText() {
+    static constexpr uint8_t kUtf16Le[] = {0xFF, 0xFE}, kUtf16Be[] = {0xFE, 0xFF}, kUtf8[] = {0xEF, 0xBB, 0xBF};
+    std::span<const uint8_t> bom;
+    if (IsBinary()) {
+        encoding_ = TextEncoding::Ansi;
+    } else if (flags_ & kTextUtf16Le) {
+        encoding_ = TextEncoding::Utf16Le;
+        bom = kUtf16Le;
+    } else if (flags_ & kTextUtf16Be) {
+        encoding_ = TextEncoding::Utf16Be;
+        bom = kUtf16Be;
+    } else if (flags_ & kTextUtf8WithBom) {
+        encoding_ = TextEncoding::Utf8;
+        bom = kUtf8;
+    } else {
+        encoding_ = flags_ & kTextUtf8NoBom ? TextEncoding::Utf8 : TextEncoding::Ansi;
+    }
+    bomLength_ = static_cast<uint32_t>(bom.size());
+    DropBuffer(0);
+    return bom.empty() || (WriteBytes(bom) && WriteBuffered());
+}
+
+bool TextFile::Close() {
+    bool written = !writing_ || writer_.Flush();
     file_.Close();
-    fill_ = pos_ = 0;
-    bufferStart_ = 0;
-    atEnd_ = failed_ = false;
+    DropBuffer(0);
+    writing_ = false;
+    flags_ = kTextRead;
     encoding_ = TextEncoding::Ansi;
     bomLength_ = 0;
+    return written;
 }
 
-void TextFile::DetectEncoding(const Text& path) {
+void TextFile::DropBuffer(int64_t position) {
+    fill_ = pos_ = 0;
+    bufferStart_ = position;
+    atEnd_ = failed_ = false;
+}
+
+void TextFile::DetectEncoding(const Text& path, uint32_t presets) {
     if (IsBinary()) return;
     bool preset = true;
-    if (flags_ & kTextUtf16Le) encoding_ = TextEncoding::Utf16Le;
-    else if (flags_ & kTextUtf16Be) encoding_ = TextEncoding::Utf16Be;
-    else if (flags_ & (kTextUtf8WithBom | kTextUtf8NoBom)) encoding_ = TextEncoding::Utf8;
+    if (presets & kTextUtf16Le) encoding_ = TextEncoding::Utf16Le;
+    else if (presets & kTextUtf16Be) encoding_ = TextEncoding::Utf16Be;
+    else if (presets & (kTextUtf8WithBom | kTextUtf8NoBom)) encoding_ = TextEncoding::Utf8;
     else preset = false;
 
     const uint8_t* head = buffer_.get();
@@ -129,13 +180,150 @@ bool TextFile::Ensure(size_t count) {
     return true;
 }
 
+bool TextFile::BeginRead() {
+    if (!IsOpen()) return false;
+    if (writing_) {
+        bool written = writer_.Flush();
+        DropBuffer(writer_.Position());
+        writing_ = false;
+        if (!written) return false;
+    }
+    return !failed_;
+}
+
+bool TextFile::BeginWrite() {
+    if (!IsOpen() || !IsWritable()) return false;
+    if (writing_) return true;
+    int64_t position = Position();
+    // The system stands at the end of the read-ahead, not at the position.
+    if (fill_ > 0 && file_.Seek(position, platform::SeekOrigin::Begin) < 0) return false;
+    DropBuffer(position);
+    writer_.Start(position);
+    writing_ = true;
+    return true;
+}
+
+bool TextFile::WriteText(std::u16string_view text) { return BeginWrite() && writer_.WriteText(text, encoding_); }
+
+bool TextFile::WriteBytes(std::span<const uint8_t> bytes) { return BeginWrite() && writer_.WriteBytes(bytes); }
+
+bool TextFile::WriteBuffered() { return !writing_ || writer_.Flush(); }
+
+bool TextFile::Flush() { return IsOpen() && WriteBuffered() && file_.Flush(); }
+
+bool TextFile::Seek(int64_t offset, platform::SeekOrigin origin) {
+    if (!IsOpen()) return false;
+    int64_t target = offset;
+    if (origin == platform::SeekOrigin::Current && __builtin_add_overflow(Position(), offset, &target)) return false;
+    if (origin == platform::SeekOrigin::End) {
+        if (!WriteBuffered()) return false;
+        int64_t size = file_.Size();
+        if (size < 0 || __builtin_add_overflow(size, offset, &target)) return false;
+    }
+    if (target < 0) return false;
+    if (!writing_ && target >= bufferStart_ && target - bufferStart_ <= static_cast<int64_t>(fill_)) {
+        pos_ = static_cast<size_t>(target - bufferStart_);
+        return true;
+    }
+    if (!WriteBuffered() || file_.Seek(target, platform::SeekOrigin::Begin) < 0) return false;
+    DropBuffer(target);
+    writing_ = false;
+    return true;
+}
+
+int64_t TextFile::BytesLeft() {
+    if (!IsOpen() || !WriteBuffered()) return 0;
+    int64_t size = file_.Size();
+    return size > Position() ? size - Position() : 0;
+}
+
 TextFile::ReadResult TextFile::ReadLine(Text& line) {
     line.Clear();
-    if (!IsOpen() || failed_) return ReadResult::Failed;
-    ReadResult result = encoding_ == TextEncoding::Utf16Le || encoding_ == TextEncoding::Utf16Be
-                            ? ReadUtf16Line(line)
-                            : ReadNarrowLine(line);
+    if (!BeginRead()) return ReadResult::Failed;
+    ReadResult result = IsUtf16() ? ReadUtf16Line(line) : ReadNarrowLine(line);
     return failed_ ? ReadResult::Failed : result;
+}
+
+int64_t TextFile::ReadBytes(uint8_t* bytes, int64_t count) {
+    if (!BeginRead()) return -1;
+    int64_t done = 0;
+    while (done < count) {
+        if (pos_ == fill_ && count - done >= static_cast<int64_t>(kBufferSize) && !atEnd_) {
+            // A large read goes straight to its destination.
+            int64_t n = file_.Read(bytes + done, static_cast<uint32_t>(std::min<int64_t>(count - done, 1 << 30)));
+            if (n <= 0) {
+                atEnd_ = true;
+                failed_ = n < 0;
+                break;
+            }
+            DropBuffer(bufferStart_ + fill_ + n);
+            done += n;
+            continue;
+        }
+        if (!Ensure(1)) break;
+        size_t take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(fill_ - pos_), count - done));
+        std::memcpy(bytes + done, buffer_.get() + pos_, take);
+        pos_ += take;
+        done += static_cast<int64_t>(take);
+    }
+    return failed_ ? -1 : done;
+}
+
+size_t TextFile::WholeCharacters(const uint8_t* bytes, size_t count) const {
+    if (encoding_ == TextEncoding::Utf8) {
+        // Back over the continuation bytes to the lead byte of the last sequence.
+        size_t lead = count;
+        while (lead > 0 && count - lead < 4 && (bytes[lead - 1] & 0xC0) == 0x80) --lead;
+        if (lead == 0 || count - lead >= 4) return count;
+        uint8_t b = bytes[lead - 1];
+        size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return count - (lead - 1) < length ? lead - 1 : count;
+    }
+    size_t i = 0;
+    while (i < count) {
+        if (bytes[i] >= 0x80 && platform::IsAnsiLeadByte(bytes[i])) {
+            if (i + 1 == count) return i;
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return count;
+}
+
+void TextFile::AppendConverted(const uint8_t* bytes, size_t count, Text& text) {
+    if (IsUtf16()) {
+        std::u16string units(count / 2, u'\0');
+        for (size_t i = 0; i < units.size(); ++i) units[i] = UnitAt(bytes + 2 * i);
+        text.Append(units);
+        return;
+    }
+    std::string_view narrow(reinterpret_cast<const char*>(bytes), count);
+    text.Append(encoding_ == TextEncoding::Utf8 ? platform::Utf8ToWide(narrow) : platform::AnsiToWide(narrow));
+}
+
+int64_t TextFile::ReadText(int64_t count, Text& text) {
+    text.Clear();
+    if (!BeginRead()) return -1;
+    const size_t unit = IsUtf16() ? 2 : 1;
+    int64_t wanted = count > INT64_MAX / 2 ? INT64_MAX : count * static_cast<int64_t>(unit);
+    // Never more than the file holds: a huge count on a small file costs nothing.
+    text.Reserve(static_cast<size_t>(std::min(wanted, BytesLeft()) / static_cast<int64_t>(unit)));
+    int64_t done = 0;
+    while (done < wanted && Ensure(unit)) {
+        size_t take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(fill_ - pos_), wanted - done));
+        take -= take % unit;
+        size_t use = IsUtf16() || done + static_cast<int64_t>(take) == wanted ? take : WholeCharacters(buffer_.get() + pos_, take);
+        // Only the start of a character is buffered: fetch the rest, unless
+        // the file ends first and the converter gets the piece as it is.
+        if (use == 0 && Ensure(take + 1)) continue;
+        if (use == 0) use = take;
+        AppendConverted(buffer_.get() + pos_, use, text);
+        pos_ += use;
+        done += static_cast<int64_t>(use);
+    }
+    if (failed_) return -1;
+    return done / static_cast<int64_t>(unit);
 }
 
 TextFile::ReadResult TextFile::ReadNarrowLine(Text& line) {
@@ -158,8 +346,8 @@ TextFile::ReadResult TextFile::ReadNarrowLine(Text& line) {
     return ReadResult::Line;
 }
 
-char16_t TextFile::UnitAt(size_t offset) const {
-    uint8_t first = buffer_[offset], second = buffer_[offset + 1];
+char16_t TextFile::UnitAt(const uint8_t* bytes) const {
+    uint8_t first = bytes[0], second = bytes[1];
     return encoding_ == TextEncoding::Utf16Le ? static_cast<char16_t>(first | second << 8)
                                               : static_cast<char16_t>(first << 8 | second);
 }
@@ -170,11 +358,11 @@ TextFile::ReadResult TextFile::ReadUtf16Line(Text& line) {
     bool readAny = false;
     while (Ensure(2)) {
         readAny = true;
-        char16_t unit = UnitAt(pos_);
+        char16_t unit = UnitAt(buffer_.get() + pos_);
         pos_ += 2;
         if (unit == u'\n') break;
         if (unit == u'\r') {
-            if (Ensure(2) && UnitAt(pos_) == u'\n') pos_ += 2;
+            if (Ensure(2) && UnitAt(buffer_.get() + pos_) == u'\n') pos_ += 2;
             break;
         }
         units += unit;

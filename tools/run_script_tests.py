@@ -60,9 +60,14 @@ def run_case(script, exe, launcher, timeout_s, scratch):
     args = ["wine", str(launcher), wine_path(result_file), str(int(timeout_s * 1000)), wine_path(command_file)]
     if caption is not None:
         args.append(caption.strip())
-    proc = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          timeout=timeout_s + 30, cwd=script.parent)
-    output = normalise(proc.stdout.decode("cp936", errors="replace"))
+    # Output goes to files, not pipes: a process that inherited the stream and
+    # lives on (Wine's services, a script's child) must not hold the case open.
+    out_file, err_file = base.with_suffix(".out"), base.with_suffix(".err")
+    with open(out_file, "wb") as out, open(err_file, "wb") as err:
+        subprocess.run(args, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                       timeout=timeout_s + 30, cwd=script.parent)
+    stdout, stderr = out_file.read_bytes(), err_file.read_bytes()
+    output = normalise(stdout.decode("cp936", errors="replace"))
     record = result_file.read_text(encoding="utf-8", errors="replace") if result_file.exists() else ""
     first, _, rest = record.partition("\n")
     if rest.startswith("dialog\n"):
@@ -75,7 +80,7 @@ def run_case(script, exe, launcher, timeout_s, scratch):
     if first == "timeout":
         problems.append(f"timed out after {timeout_s} s")
     elif not first.startswith("exit "):
-        problems.append("no exit code recorded: " + proc.stderr.decode(errors="replace").strip()[-500:])
+        problems.append("no exit code recorded: " + stderr.decode(errors="replace").strip()[-500:])
     else:
         code = int(first[5:])
         if code != expected_exit:

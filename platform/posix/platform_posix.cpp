@@ -3,9 +3,11 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cwctype>
 
@@ -84,23 +86,48 @@ bool GetEnvironment(std::u16string_view name, std::u16string& value) {
     return true;
 }
 
-bool ReadFile::Open(std::u16string_view path) {
+bool File::Open(std::u16string_view path, FileAccess access) {
     Close();
-    int fd = ::open(WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = access == FileAccess::Read ? O_RDONLY : access == FileAccess::Append ? O_RDWR | O_CREAT : O_RDWR | O_CREAT | O_TRUNC;
+    int fd = ::open(WideToUtf8(path).c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     handle_ = fd;
     return true;
 }
 
-int64_t ReadFile::Read(void* buffer, uint32_t bytes) {
+int64_t File::Read(void* buffer, uint32_t bytes) {
     if (handle_ == kClosed) return -1;
     ssize_t n = ::read(static_cast<int>(handle_), buffer, bytes);
     return n < 0 ? -1 : n;
 }
 
-void ReadFile::Close() {
+bool File::Write(const void* bytes, size_t count) {
+    return handle_ != kClosed && WriteAll(static_cast<int>(handle_), {static_cast<const char*>(bytes), count});
+}
+
+int64_t File::Seek(int64_t offset, SeekOrigin origin) {
+    if (handle_ == kClosed) return -1;
+    int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+    off_t result = ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), whence);
+    return result < 0 ? -1 : static_cast<int64_t>(result);
+}
+
+int64_t File::Size() const {
+    struct stat info {};
+    if (handle_ == kClosed || ::fstat(static_cast<int>(handle_), &info) != 0) return -1;
+    return static_cast<int64_t>(info.st_size);
+}
+
+bool File::Flush() { return handle_ != kClosed && ::fsync(static_cast<int>(handle_)) == 0; }
+
+void File::Close() {
     if (handle_ != kClosed) ::close(static_cast<int>(handle_));
     handle_ = kClosed;
 }
+
+uint32_t LastSystemError() { return static_cast<uint32_t>(errno); }
+
+// The test build's ANSI is a single-byte code page.
+bool IsAnsiLeadByte(uint8_t) { return false; }
 
 }  // namespace korvex::platform

@@ -96,26 +96,62 @@ bool GetEnvironment(std::u16string_view name, std::u16string& value) {
     return true;
 }
 
-bool ReadFile::Open(std::u16string_view path) {
+bool File::Open(std::u16string_view path, FileAccess access) {
     Close();
     std::u16string p(path);
-    HANDLE h = CreateFileW(W(p), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD rights = access == FileAccess::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    DWORD disposition = access == FileAccess::Read ? OPEN_EXISTING : access == FileAccess::Append ? OPEN_ALWAYS : CREATE_ALWAYS;
+    HANDLE h = CreateFileW(W(p), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     handle_ = reinterpret_cast<intptr_t>(h);
     return true;
 }
 
-int64_t ReadFile::Read(void* buffer, uint32_t bytes) {
+int64_t File::Read(void* buffer, uint32_t bytes) {
     if (handle_ == kClosed) return -1;
     DWORD got = 0;
     if (!::ReadFile(reinterpret_cast<HANDLE>(handle_), buffer, bytes, &got, nullptr)) return -1;
     return got;
 }
 
-void ReadFile::Close() {
+bool File::Write(const void* bytes, size_t count) {
+    if (handle_ == kClosed) return false;
+    auto* next = static_cast<const char*>(bytes);
+    while (count > 0) {
+        DWORD chunk = count > 0x10000000 ? 0x10000000 : static_cast<DWORD>(count);
+        DWORD written = 0;
+        if (!::WriteFile(reinterpret_cast<HANDLE>(handle_), next, chunk, &written, nullptr) || written == 0) return false;
+        next += written;
+        count -= written;
+    }
+    return true;
+}
+
+int64_t File::Seek(int64_t offset, SeekOrigin origin) {
+    if (handle_ == kClosed) return -1;
+    LARGE_INTEGER distance, result;
+    distance.QuadPart = offset;
+    DWORD method = origin == SeekOrigin::Begin ? FILE_BEGIN : origin == SeekOrigin::Current ? FILE_CURRENT : FILE_END;
+    if (!SetFilePointerEx(reinterpret_cast<HANDLE>(handle_), distance, &result, method)) return -1;
+    return result.QuadPart;
+}
+
+int64_t File::Size() const {
+    LARGE_INTEGER size;
+    if (handle_ == kClosed || !GetFileSizeEx(reinterpret_cast<HANDLE>(handle_), &size)) return -1;
+    return size.QuadPart;
+}
+
+bool File::Flush() { return handle_ != kClosed && FlushFileBuffers(reinterpret_cast<HANDLE>(handle_)); }
+
+void File::Close() {
     if (handle_ != kClosed) CloseHandle(reinterpret_cast<HANDLE>(handle_));
     handle_ = kClosed;
 }
+
+uint32_t LastSystemError() { return GetLastError(); }
+
+bool IsAnsiLeadByte(uint8_t byte) { return IsDBCSLeadByte(byte); }
 
 }  // namespace korvex::platform

@@ -50,7 +50,10 @@ protected:
         RegisterBuiltin(u"BEEP", CountingBuiltin);
         RegisterBuiltin(u"BLOCKINPUT", ExecuteBuiltin);
         calls = 0;
-        reporter.SetSink([this](const ErrorReporter::Report& report) { errors.push_back(Decode(report)); });
+        reporter.SetSink([this](const ErrorReporter::Report& report) {
+            errors.push_back(Decode(report));
+            errorLines.push_back(reporter.CurrentLine());
+        });
         interp.SetTokenCache(&cache);
     }
     ~InterpTest() override {
@@ -72,6 +75,7 @@ protected:
 
     void ResetErrors() {
         errors.clear();
+        errorLines.clear();
         reporter.SetStopRequested(false);
     }
 
@@ -142,6 +146,7 @@ protected:
     ErrorReporter reporter{lines};
     Interpreter interp{reporter};
     std::vector<RaisedError> errors;
+    std::vector<int64_t> errorLines;  // the line each error was reported at
 
 private:
     static int CountingBuiltin(Interpreter&, ArgumentList& arguments, Variant& result) {

@@ -1,0 +1,62 @@
+// The Windows run-loop host, PreciseDelay and the clean-up after the run.
+#include "host/run_loop.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include "interp/interpreter.h"
+#include "system/processes.h"
+
+namespace korvex {
+
+bool WindowsRunLoopHost::PumpMessages(Interpreter&) {
+    uint32_t tick = GetTickCount();
+    if (!pumpDue_ && tick == lastPumpTick_) return true;
+    lastPumpTick_ = tick;
+    pumpDue_ = false;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) return false;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return true;
+}
+
+bool WindowsRunLoopHost::WaitStep(Interpreter& interp, int32_t state) {
+    pumpDue_ = true;  // a step takes about 10 ms
+    if (state >= kWaitProcessRun && state <= kWaitProcessClose) return ProcessWaitStep(interp, state);
+    return true;
+}
+
+void WindowsRunLoopHost::Sleep(uint32_t milliseconds) {
+    ::Sleep(milliseconds);
+    pumpDue_ = true;
+}
+
+uint32_t WindowsRunLoopHost::Now() { return timeGetTime(); }
+
+void WindowsRunLoopHost::EndRun(Interpreter&) { LockWindowUpdate(nullptr); }
+
+void PreciseDelay(int32_t milliseconds) {
+    if (milliseconds < 0) return;
+    if (milliseconds >= 15) {
+        ::Sleep(static_cast<DWORD>(milliseconds));
+        return;
+    }
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    const int64_t ticks = frequency.QuadPart * milliseconds / 1000;
+    do {
+        ::Sleep(0);
+        QueryPerformanceCounter(&now);
+    } while (now.QuadPart - start.QuadPart < ticks);
+}
+
+void TearDownRun(Interpreter& interp) {
+    interp.ReleaseScriptValues();
+    mciSendStringW(L"close all", nullptr, 0, nullptr);
+}
+
+}  // namespace korvex

@@ -1,0 +1,38 @@
+// The Windows side of the run loop: the message pump between lines, the
+// system's sleep and clock, the end of the outermost loop, the delay between
+// simulated input steps and the clean-up of the process after the run.
+#pragma once
+
+#include <cstdint>
+
+#include "interp/run_loop.h"
+
+namespace korvex {
+
+class WindowsRunLoopHost : public RunLoopHost {
+public:
+    // Between lines the queue is read once per tick of the system clock
+    // (about 16 ms): a look at the queue costs about a microsecond on Windows
+    // and 50 under Wine, many times a simple line. After every sleep of a wait
+    // it is read at once, so a wait serves it every 10 ms.
+    bool PumpMessages(Interpreter& interp) override;
+    bool WaitStep(Interpreter& interp, int32_t state) override;
+    void Sleep(uint32_t milliseconds) override;
+    uint32_t Now() override;
+    void EndRun(Interpreter& interp) override;
+
+private:
+    uint32_t lastPumpTick_ = 0;
+    bool pumpDue_ = true;
+};
+
+// Waits `milliseconds`: below 15 by spinning on the performance counter,
+// since Sleep cannot wait less than the scheduler's tick; nothing below 0.
+void PreciseDelay(int32_t milliseconds);
+
+// After the run: what the script left open is released, its values first,
+// so that objects, structures and callbacks they hold go before the
+// libraries and COM they need.
+void TearDownRun(Interpreter& interp);
+
+}  // namespace korvex

@@ -1,0 +1,196 @@
+// EXECUTE, EVAL, ASSIGN, ISDECLARED and CALL.
+#include "interp/dynamic.h"
+
+#include <utility>
+
+#include "host/error_report.h"
+#include "interp/builtin_table.h"
+#include "interp/evaluator.h"
+#include "interp/functions.h"
+#include "interp/interpreter.h"
+#include "interp/run_loop.h"
+#include "source/lexer.h"
+#include "value/array.h"
+
+namespace korvex {
+
+namespace {
+
+// Names given as strings are compared as the lexer writes them: upper case.
+Text UpperCaseName(const Variant& name) {
+    Text upper = name.ToText();
+    if (upper.empty()) return upper;
+    char16_t* units = upper.MutableData();
+    for (size_t i = 0; i < upper.size(); ++i) {
+        if (units[i] >= u'a' && units[i] <= u'z') units[i] = static_cast<char16_t>(units[i] - u'a' + u'A');
+    }
+    return upper;
+}
+
+// One level of code built at run time. It counts as a run loop, so that text
+// which executes itself ends with 154 at the nesting limit instead of
+// overflowing the stack; its errors are suppressed; and its evaluations
+// start afresh, like those of a function body. Everything is put back as it
+// was found, the suppression of an enclosing level included.
+class DynamicLevel {
+public:
+    explicit DynamicLevel(Interpreter& interp)
+        : interp_(interp),
+          suppressed_(interp.Reporter().Suppressed()),
+          nesting_(std::exchange(interp.ExpressionNesting(), 0)) {
+        ++interp.Run().depth;
+        interp.Reporter().SetSuppressed(true);
+    }
+    ~DynamicLevel() {
+        interp_.Reporter().SetSuppressed(suppressed_);
+        interp_.ExpressionNesting() = nesting_;
+        --interp_.Run().depth;
+    }
+    DynamicLevel(const DynamicLevel&) = delete;
+    DynamicLevel& operator=(const DynamicLevel&) = delete;
+
+private:
+    Interpreter& interp_;
+    bool suppressed_;
+    int nesting_;
+};
+
+// Execute(text): the value of the expression; tokens after it are ignored.
+// Only an expression is evaluated, never a statement: "$x = 5" compares.
+int ExecuteBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
+    if (NestingLimitReached(interp, -1)) return 1;
+    bool evaluated = false;
+    Variant value;
+    {
+        DynamicLevel level(interp);
+        TokenList tokens;
+        if (TokenizeLine(0, arguments[0].ToText().view(), false, tokens).ok && tokens.size() > 1) {
+            size_t position = 0;
+            evaluated = EvaluateExpression(interp, tokens, position, value);
+        }
+    }
+    if (interp.Stopping()) return 1;  // Exit, or the nesting limit, inside a function it called
+    if (!evaluated) {
+        interp.SetErrorValue(1);
+        result.SetText(Text());
+        return 0;
+    }
+    result = std::move(value);
+    return 0;
+}
+
+// Eval(name): a copy of the variable's value (local scope, then global).
+int EvalBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
+    VariableRecord* record = interp.Vars().FindVariable(UpperCaseName(arguments[0]).view(), LookupMode::Any);
+    if (!record) {
+        interp.SetErrorValue(1);
+        result.SetText(Text());
+        return 0;
+    }
+    result = record->Value();
+    return 0;
+}
+
+// Assign(name, value [, flags]): 1 on success, else 0 with @error 1 (a name
+// no script variable can have, or a constant) or 2 (missing, and creating
+// it was forbidden).
+int AssignBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
+    enum : int32_t { kCurrentScope = 1, kGlobalScope = 2, kMustExist = 4 };
+    Text name = UpperCaseName(arguments[0]);
+    int32_t flags = arguments.size() > 2 ? arguments[2].ToInt32() : 0;
+    auto fail = [&](int32_t error) {
+        interp.SetErrorValue(error);
+        result.SetInt32(0);
+        return 0;
+    };
+    if ((!name.empty() && name[0] == u'@') || name.view().find(u'[') != std::u16string_view::npos) return fail(1);
+
+    LookupMode lookup = (flags & kGlobalScope) ? LookupMode::Global
+                        : (flags & kCurrentScope) ? LookupMode::Current
+                                                  : LookupMode::Any;
+    if (VariableRecord* record = interp.Vars().FindVariable(name.view(), lookup)) {
+        if (record->Is(VariableFlag::Const)) return fail(1);
+        record->Value() = arguments[1];
+        return 0;
+    }
+    if (flags & kMustExist) return fail(2);
+    interp.Vars().DeclareVariable(name, arguments[1], 0,
+                                  (flags & kGlobalScope) ? LookupMode::Global : LookupMode::Current);
+    return 0;
+}
+
+// IsDeclared(name): -1 in the current local scope, 1 only global, 0 neither.
+int IsDeclaredBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
+    result.SetInt32(interp.Vars().IsDeclaredValue(arguments[0].ToText().view()));
+    return 0;
+}
+
+// The arguments of a Call given as one array whose element 0 is the String
+// "CallArgArray"; nullptr for any other argument list.
+const ArrayValue* CallArgumentArray(const ArgumentList& arguments) {
+    if (arguments.size() != 2) return nullptr;
+    const ArrayValue* array = arguments[1].AsArray();
+    if (!array || array->DimensionCount() != 1) return nullptr;
+    const Variant* first = array->ElementAt(0);
+    if (!first || first->Type() != VariantType::String) return nullptr;
+    return UpperCaseName(*first) == u"CALLARGARRAY" ? array : nullptr;
+}
+
+// Call(function [, arguments...]): calls the user function as
+// NAME($KORVEXCALLVARIABLE1, ...), with the arguments stored in variables of
+// a scope of their own, so that ByRef parameters bind to those variables and
+// never to the caller's.
+int CallFunctionBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
+    auto fail = [&] {
+        interp.SetErrorValue(0xDEAD);
+        interp.SetExtendedValue(0xBEEF);
+        result.SetInt32(0);
+        return 0;
+    };
+    Text name = UpperCaseName(arguments[0]);
+    const FunctionRecord* function = interp.Functions().Find(name.view());
+    if (!function) return fail();
+
+    std::span<const Variant> values = std::span<const Variant>(arguments).subspan(1);
+    int32_t firstIndex = 1;
+    if (const ArrayValue* array = CallArgumentArray(arguments)) {
+        values = array->Elements().subspan(1);
+        firstIndex = 0;  // the variables are numbered by the array's slots
+    }
+    int64_t count = static_cast<int64_t>(values.size());
+    if (count < function->requiredCount || count > function->parameterCount) return fail();
+
+    TokenList call;
+    call.push_back(Token::WithText(TokenKind::UserFunctionName, 0, name));
+    call.push_back(Token::Simple(TokenKind::LeftParen, 0));
+    interp.Vars().PushScope();
+    for (size_t i = 0; i < values.size(); ++i) {
+        Text variable(u"KORVEXCALLVARIABLE");
+        variable.AppendAscii(std::to_string(firstIndex + static_cast<int64_t>(i)));
+        interp.Vars().DeclareVariable(variable, values[i], 0, LookupMode::Current);
+        if (i > 0) call.push_back(Token::Simple(TokenKind::Comma, 0));
+        call.push_back(Token::WithText(TokenKind::VariableName, 0, std::move(variable)));
+    }
+    call.push_back(Token::Simple(TokenKind::RightParen, 0));
+    call.push_back(Token::Simple(TokenKind::EndOfLine, 0));
+    size_t position = 0;
+    Variant value;
+    bool called = CallUserFunction(interp, call, position, value);
+    interp.Vars().PopScope();
+    if (interp.Stopping()) return 1;
+    if (!called) return fail();
+    result = std::move(value);
+    return 0;
+}
+
+}  // namespace
+
+void RegisterDynamicBuiltins() {
+    RegisterBuiltin(u"EXECUTE", ExecuteBuiltin);
+    RegisterBuiltin(u"EVAL", EvalBuiltin);
+    RegisterBuiltin(u"ASSIGN", AssignBuiltin);
+    RegisterBuiltin(u"ISDECLARED", IsDeclaredBuiltin);
+    RegisterBuiltin(u"CALL", CallFunctionBuiltin);
+}
+
+}  // namespace korvex

@@ -1,0 +1,249 @@
+// RunLoop, the adlib pass, the exit sequence and SLEEP.
+#include "interp/run_loop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "host/error_report.h"
+#include "interp/builtin_table.h"
+#include "interp/functions.h"
+#include "interp/interpreter.h"
+#include "interp/statements.h"
+#include "platform/platform.h"
+
+namespace korvex {
+
+void RunLoopHost::Sleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+uint32_t RunLoopHost::Now() { return platform::TickCount(); }
+
+RunLoopHost& RunState::LoopHost() {
+    static RunLoopHost servesNothing;
+    return host ? *host : servesNothing;
+}
+
+namespace {
+
+// Calls the user function `name` for the host; a name that is no function
+// (any more) is passed over. True when the function ran.
+bool CallByName(Interpreter& interp, const Text& name) {
+    const FunctionRecord* function = interp.Functions().FindAnyCase(name.view());
+    if (!function) return false;
+    CallEventFunction(interp, *function);
+    return true;
+}
+
+void CallStartFunctions(Interpreter& interp) {
+    // Copied: a start function may change the list it is on.
+    const std::vector<Text> names = interp.Run().startFunctions;
+    for (const Text& name : names) {
+        if (interp.Stopping()) return;
+        CallByName(interp, name);
+    }
+}
+
+// Runs every adlib function whose period has passed since its last run. The
+// list is walked by index, since a function may register more entries, and
+// elapsed times are unsigned, so they stay right when the clock wraps.
+bool RunDueAdlibs(Interpreter& interp) {
+    RunState& run = interp.Run();
+    if (run.adlibs.empty() || run.adlibsRunning) return false;
+    run.adlibsRunning = true;
+    bool ran = false;
+    for (size_t i = 0; i < run.adlibs.size() && !interp.Stopping(); ++i) {
+        AdlibEntry& entry = run.adlibs[i];
+        uint32_t now = run.LoopHost().Now();
+        if (entry.removed || entry.running || now - entry.lastRun < entry.period) continue;
+        entry.lastRun = now;
+        entry.running = true;
+        Text name = entry.function;  // the entry may move while the function runs
+        ran |= CallByName(interp, name);
+        run.adlibs[i].running = false;
+    }
+    std::erase_if(run.adlibs, [](const AdlibEntry& entry) { return entry.removed; });
+    run.adlibsRunning = false;
+    return ran;
+}
+
+// One step of the wait in progress; finishing it ends the waiting loop.
+void WaitStep(Interpreter& interp) {
+    RunState& run = interp.Run();
+    RunLoopHost& host = run.LoopHost();
+    bool over;
+    if (run.wait.state == kWaitSleep) {
+        host.Sleep(10);
+        over = run.wait.timeout != 0 && host.Now() - run.wait.start >= run.wait.timeout;
+    } else {
+        over = host.WaitStep(interp, run.wait.state);
+    }
+    if (over) {
+        run.wait.state = kWaitNone;
+        run.returnFlag = true;
+    }
+}
+
+// Executes the line `next` and moves `next` on. False when the statement
+// failed without stopping the run, which abandons this loop.
+bool ExecuteNextLine(Interpreter& interp, size_t& next) {
+    const TokenCache* lines = interp.TokenLines();
+    if (!lines || next > lines->LineCount()) {
+        interp.Reporter().SetStopRequested(true);  // the end of the script
+        return true;
+    }
+    size_t line = next;
+    interp.SetCurrentLine(line);
+    next = line + 1;
+    return ExecuteStatement(interp, lines->Line(line), next) || interp.Stopping();
+}
+
+// Whether this turn may take messages off the queue: not from inside a
+// Windows callback, where the system is waiting for the script to answer.
+bool MayPump(Interpreter& interp) {
+    const RunState& run = interp.Run();
+    return !run.inNativeCallback && (!run.inMessageHandler || interp.Stopping());
+}
+
+}  // namespace
+
+bool NestingLimitReached(Interpreter& interp, int64_t column) {
+    if (interp.Run().depth < kMaxRunLoops) return false;
+    interp.Reporter().SetSuppressed(false);
+    interp.RaiseError(kMsgNestingTooDeep, column);
+    return true;
+}
+
+bool RunLoop(Interpreter& interp, size_t startLine) {
+    RunState& run = interp.Run();
+    if (NestingLimitReached(interp, -1)) return false;
+    ++run.depth;
+    if (!run.started) {
+        run.started = true;
+        CallStartFunctions(interp);
+    }
+    RunLoopHost& host = run.LoopHost();
+    ErrorReporter& reporter = interp.Reporter();
+    size_t next = startLine;
+    bool abandoned = false;
+    run.returnFlag = false;
+    while (!run.quitSeen && !run.returnFlag) {
+        if (MayPump(interp) && !host.PumpMessages(interp)) {
+            run.quitSeen = true;
+            reporter.SetStopRequested(true);
+        }
+        if (run.exitRequested) {
+            run.exitRequested = false;
+            run.paused = false;
+            reporter.SetStopRequested(true);
+        }
+        if (interp.Stopping()) break;
+        if (host.ServeHotKey(interp)) continue;
+        if (run.paused && !run.inNativeCallback) {
+            host.Sleep(10);
+            continue;
+        }
+        if (RunDueAdlibs(interp) || host.ServeGuiEvent(interp) || host.ServeComEvent(interp) ||
+            host.ServeTrayEvent(interp))
+            continue;
+        if (run.wait.state != kWaitNone) {
+            WaitStep(interp);
+        } else if (next == 0) {
+            break;  // a waiting loop whose wait is already over
+        } else if (!ExecuteNextLine(interp, next)) {
+            abandoned = true;
+            break;
+        }
+    }
+    run.returnFlag = false;  // it ended this loop only
+    if (run.depth == 1) {
+        host.StopTransfers();
+        if (!run.quitSeen) RunExitSequence(interp);
+        host.EndRun(interp);
+    }
+    --run.depth;
+    return !abandoned;
+}
+
+void RequestExit(Interpreter& interp, int32_t method) {
+    interp.Run().exitMethod = method;
+    interp.Run().exitRequested = true;
+}
+
+void EndSession(Interpreter& interp, int32_t method) {
+    RunState& run = interp.Run();
+    run.exitRequested = false;
+    run.exitMethod = method;
+    run.LoopHost().StopTransfers();
+    RunExitSequence(interp);
+}
+
+void RunExitSequence(Interpreter& interp) {
+    RunState& run = interp.Run();
+    if (run.exitSequenceDone) return;
+    run.exitSequenceDone = true;
+    ErrorReporter& reporter = interp.Reporter();
+    Variant code;
+    code.SetInt32(reporter.ExitCode());
+    interp.PublishEventMacro(u"EXITCODE", code);
+    code.SetInt32(run.exitMethod);
+    interp.PublishEventMacro(u"EXITMETHOD", code);
+    run.paused = false;
+    reporter.SetStopRequested(false);
+    // Copied: an exit function may unregister itself or others.
+    const std::vector<Text> names = run.exitFunctions;
+    for (auto name = names.rbegin(); name != names.rend(); ++name) CallByName(interp, *name);
+    reporter.SetStopRequested(true);
+}
+
+namespace {
+
+// Sleep(milliseconds): waits in a nested loop, so that everything else goes
+// on being served; nothing at all for 0 or less.
+int SleepBuiltin(Interpreter& interp, ArgumentList& arguments, Variant&) {
+    RunState& run = interp.Run();
+    int32_t milliseconds = arguments[0].ToInt32();
+    if (milliseconds <= 0) {
+        run.LoopHost().Sleep(0);
+        return 0;
+    }
+    run.wait = {kWaitSleep, run.LoopHost().Now(), static_cast<uint32_t>(milliseconds)};
+    bool waited = RunLoop(interp, 0);
+    run.wait.state = kWaitNone;
+    return waited && !interp.Stopping() ? 0 : 1;
+}
+
+// OnKorvexExitRegister(function): appends a user function to the exit
+// functions; one already there (same text) stays where it is, @extended 1.
+int OnExitRegisterBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
+    const Text& name = arguments[0].ToText();
+    std::vector<Text>& exitFunctions = interp.Run().exitFunctions;
+    if (!interp.Functions().FindAnyCase(name.view())) result.SetInt32(0);
+    else if (std::find(exitFunctions.begin(), exitFunctions.end(), name) != exitFunctions.end())
+        interp.SetExtendedValue(1);
+    else
+        exitFunctions.push_back(name);
+    return 0;
+}
+
+// OnKorvexExitUnRegister(function): 1 when it was registered and is removed.
+int OnExitUnRegisterBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
+    const Text& name = arguments[0].ToText();
+    std::vector<Text>& exitFunctions = interp.Run().exitFunctions;
+    auto found = std::find(exitFunctions.begin(), exitFunctions.end(), name);
+    if (!interp.Functions().FindAnyCase(name.view()) || found == exitFunctions.end()) {
+        result.SetInt32(0);
+        return 0;
+    }
+    exitFunctions.erase(found);
+    return 0;
+}
+
+}  // namespace
+
+void RegisterRunLoopBuiltins() {
+    RegisterBuiltin(u"SLEEP", SleepBuiltin);
+    RegisterBuiltin(u"ONKORVEXEXITREGISTER", OnExitRegisterBuiltin);
+    RegisterBuiltin(u"ONKORVEXEXITUNREGISTER", OnExitUnRegisterBuiltin);
+}
+
+}  // namespace korvex

@@ -1,0 +1,51 @@
+#include "system/environment.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "interp/builtin_table.h"
+#include "interp/interpreter.h"
+
+namespace korvex {
+
+namespace {
+
+const wchar_t* Wide(const Text& text) { return reinterpret_cast<const wchar_t*>(text.data()); }
+
+int EnvGetBuiltin(Interpreter&, ArgumentList& arguments, Variant& result) {
+    // A variable holds at most 32767 units.
+    std::wstring value(32767, L'\0');
+    DWORD length = GetEnvironmentVariableW(Wide(arguments[0].ToText()), value.data(), static_cast<DWORD>(value.size()));
+    if (length >= value.size()) length = 0;
+    result.SetText(Text(reinterpret_cast<const char16_t*>(value.data()), length));
+    return 0;
+}
+
+int EnvSetBuiltin(Interpreter&, ArgumentList& arguments, Variant& result) {
+    const wchar_t* value = arguments.size() > 1 ? Wide(arguments[1].ToText()) : nullptr;
+    result.SetInt32(SetEnvironmentVariableW(Wide(arguments[0].ToText()), value) ? 1 : 0);
+    return 0;
+}
+
+// Tells every top-level window that the environment changed, so that a shell
+// picks up the values a script wrote to the registry.
+int EnvUpdateBuiltin(Interpreter& interp, ArgumentList&, Variant& result) {
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>(L"Environment"), SMTO_BLOCK,
+                             15000, &answer)) {
+        result.SetInt32(0);
+        interp.SetErrorValue(1);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void RegisterEnvironmentBuiltins() {
+    RegisterBuiltin(u"ENVGET", EnvGetBuiltin);
+    RegisterBuiltin(u"ENVSET", EnvSetBuiltin);
+    RegisterBuiltin(u"ENVUPDATE", EnvUpdateBuiltin);
+}
+
+}  // namespace korvex

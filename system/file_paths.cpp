@@ -1,0 +1,228 @@
+#include "system/file_paths.h"
+
+#include <algorithm>
+
+namespace korvex {
+
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+bool IsDots(std::wstring_view name) { return name == L"." || name == L".."; }
+
+// The parent of an absolute path, or false when there is none left to try.
+bool ParentOf(const std::wstring& path, std::wstring& parent) {
+    size_t cut = path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos || cut == 0) return false;
+    parent = path.substr(0, cut);
+    if (parent.size() == 2 && parent[1] == L':') parent += L'\\';
+    return parent.size() < path.size();
+}
+
+}  // namespace
+
+std::wstring SystemPath(const Text& text) {
+    std::wstring out(text.view().begin(), text.view().end());
+    std::replace(out.begin(), out.end(), L'\0', L'|');
+    return out;
+}
+
+Text FromSystem(std::wstring_view text) { return Text(reinterpret_cast<const char16_t*>(text.data()), text.size()); }
+
+bool AbsolutePath(const std::wstring& path, std::wstring& absolute) {
+    if (path.empty()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return false;
+    absolute.assign(size, L'\0');
+    DWORD length = GetFullPathNameW(path.c_str(), size, absolute.data(), nullptr);
+    if (length == 0 || length >= size) return false;
+    absolute.resize(length);
+    bool root = VolumeRoot(absolute).size() + 1 == absolute.size();
+    if (absolute.size() > 1 && IsSeparator(absolute.back()) && !root) absolute.pop_back();
+    return true;
+}
+
+PathParts SplitPath(std::wstring_view path) {
+    size_t cut = path.find_last_of(L"\\/");
+    if (cut == std::wstring_view::npos && path.size() >= 2 && path[1] == L':') cut = 1;  // "C:name"
+    size_t nameStart = cut == std::wstring_view::npos ? 0 : cut + 1;
+    std::wstring_view last = path.substr(nameStart);
+    size_t dot = last.find_last_of(L'.');
+    PathParts parts;
+    parts.folder = path.substr(0, nameStart);
+    parts.name = last.substr(0, dot);
+    if (dot != std::wstring_view::npos) parts.extension = last.substr(dot + 1);
+    return parts;
+}
+
+std::wstring InFolder(std::wstring_view folder, std::wstring_view name) {
+    std::wstring path(folder);
+    if (!path.empty() && !IsSeparator(path.back())) path += L'\\';
+    return path.append(name);
+}
+
+std::wstring_view LastPart(std::wstring_view path) {
+    size_t cut = path.find_last_of(L"\\/");
+    return cut == std::wstring_view::npos ? path : path.substr(cut + 1);
+}
+
+std::wstring_view VolumeRoot(std::wstring_view path) {
+    if (path.size() >= 2 && path[1] == L':') return path.substr(0, 2);
+    if (path.size() < 2 || !IsSeparator(path[0]) || !IsSeparator(path[1])) return {};
+    size_t server = path.find_first_of(L"\\/", 2);
+    if (server == std::wstring_view::npos) return path;
+    size_t share = path.find_first_of(L"\\/", server + 1);
+    return path.substr(0, share);
+}
+
+bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsFolder(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool HasWildcard(std::wstring_view path) { return path.find_first_of(L"*?") != std::wstring_view::npos; }
+
+bool SamePathText(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// Walks up to the deepest part that exists, then creates downwards. Every
+// step up shortens the path, so the walk ends; a path with no separator left
+// (a missing drive, a bare name) fails instead of going round.
+bool CreateFolderPath(const std::wstring& path) {
+    std::wstring at;
+    if (!AbsolutePath(path, at)) return false;
+    std::vector<std::wstring> missing;
+    for (;;) {
+        DWORD attributes = GetFileAttributesW(at.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+            break;
+        }
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
+        missing.push_back(at);
+        std::wstring parent;
+        if (!ParentOf(at, parent)) return false;
+        at = std::move(parent);
+    }
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+        if (!CreateDirectoryW(folder->c_str(), nullptr) && !(GetLastError() == ERROR_ALREADY_EXISTS && IsFolder(*folder)))
+            return false;
+    }
+    return true;
+}
+
+bool CreateFolderOf(const std::wstring& path) {
+    std::wstring folder = SplitPath(path).folder;
+    return folder.empty() || IsFolder(folder) || CreateFolderPath(folder);
+}
+
+std::optional<FileIdentity> IdentityOf(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool known = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    if (!known) return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber, static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+}
+
+bool SameFile(const std::wstring& a, const std::wstring& b) {
+    if (SamePathText(a, b)) return true;
+    std::optional<FileIdentity> first = IdentityOf(a);
+    return first && first == IdentityOf(b);
+}
+
+bool ReplaceThroughTemporary(const std::wstring& target, const std::function<bool(const std::wstring&)>& make) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::wstring temporary = target + L".kvx" + std::to_wstring(attempt) + L".tmp";
+        if (PathExists(temporary)) continue;
+        if (!make(temporary)) {
+            DWORD error = GetLastError();
+            // Someone else's file that appeared meanwhile is left alone.
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            DeleteFileW(temporary.c_str());
+            SetLastError(error);
+            return false;
+        }
+        if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+        DWORD error = GetLastError();
+        DeleteFileW(temporary.c_str());
+        SetLastError(error);
+        return false;
+    }
+    return false;
+}
+
+std::vector<FoundEntry> ListMatches(const std::wstring& pattern, DWORD* error) {
+    std::vector<FoundEntry> entries;
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) {
+        if (error) *error = GetLastError();
+        return entries;
+    }
+    do {
+        if (IsDots(data.cFileName)) continue;
+        int64_t size = static_cast<int64_t>(static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
+        entries.push_back({data.cFileName, data.dwFileAttributes, size});
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+    return entries;
+}
+
+namespace {
+
+// A folder being walked and its identity (when the system tells it).
+struct WalkedFolder {
+    std::wstring path;
+    std::optional<FileIdentity> identity;
+};
+
+// Whether entering `entry` would walk a folder already being walked: a
+// junction, a mount point or (under Wine) a symbolic link pointing upwards.
+bool LeadsBack(const std::vector<WalkedFolder>& walked, const WalkedFolder& folder, const FoundEntry& entry) {
+    if (!folder.identity) return (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    for (const WalkedFolder& above : walked) {
+        if (above.identity == folder.identity) return true;
+    }
+    return false;
+}
+
+bool WalkFolder(std::vector<WalkedFolder>& walked, const std::wstring& pattern, bool recurse, const TreeVisit& visit) {
+    const std::wstring folder = walked.back().path;
+    std::vector<FoundEntry> matches = ListMatches(InFolder(folder, pattern));
+    for (const FoundEntry& entry : matches) {
+        if (!visit(InFolder(folder, entry.name), entry)) return false;
+    }
+    if (!recurse) return true;
+    std::vector<FoundEntry> all = pattern == L"*.*" ? std::move(matches) : ListMatches(InFolder(folder, L"*.*"));
+    for (const FoundEntry& entry : all) {
+        if (!entry.IsFolder()) continue;
+        std::wstring path = InFolder(folder, entry.name);
+        WalkedFolder next{path, IdentityOf(path)};
+        if (LeadsBack(walked, next, entry)) continue;
+        walked.push_back(std::move(next));
+        bool go = WalkFolder(walked, pattern, recurse, visit);
+        walked.pop_back();
+        if (!go) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WalkTree(const std::wstring& folder, const std::wstring& pattern, bool recurse, const TreeVisit& visit) {
+    std::vector<WalkedFolder> walked{WalkedFolder{folder, IdentityOf(folder)}};
+    return WalkFolder(walked, pattern, recurse, visit);
+}
+
+}  // namespace korvex

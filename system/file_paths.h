@@ -1,0 +1,95 @@
+// Paths for the file built-ins: script text to system paths, absolute forms,
+// the parts of a path, folder creation, file identity and directory listings.
+// Paths are held at their real length: nothing here is cut to 260 units, and
+// a path the system cannot take simply makes that call fail.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "value/text.h"
+
+namespace korvex {
+
+// A script's text as a path for the system. A NUL unit would make the system
+// stop early and name some other file, so it becomes '|', which no file name
+// may contain: such a path names nothing.
+std::wstring SystemPath(const Text& text);
+Text FromSystem(std::wstring_view text);
+
+// GetFullPathNameW, then one trailing backslash removed unless it ends a
+// root ("C:\" stays: "C:" would name the current folder of drive C).
+bool AbsolutePath(const std::wstring& path, std::wstring& absolute);
+
+// "C:\a\b.txt" -> folder "C:\a\" (drive and folders, with the final
+// separator), name "b", extension "txt" (after the last dot of the last part).
+struct PathParts {
+    std::wstring folder;
+    std::wstring name;
+    std::wstring extension;
+};
+PathParts SplitPath(std::wstring_view path);
+// `name` inside `folder`, with one separator between them.
+std::wstring InFolder(std::wstring_view folder, std::wstring_view name);
+// The text after the last separator.
+std::wstring_view LastPart(std::wstring_view path);
+// "C:" of "C:\x", "\\server\share" of "\\server\share\x", else "".
+std::wstring_view VolumeRoot(std::wstring_view path);
+
+bool PathExists(const std::wstring& path);
+bool IsFolder(const std::wstring& path);
+bool HasWildcard(std::wstring_view path);
+// Case-insensitive, as the file system compares names.
+bool SamePathText(std::wstring_view a, std::wstring_view b);
+
+// Creates the folder and every missing folder above it. False when a part of
+// the path is a file, no part of it exists (a missing drive), or the system
+// refuses; the folders made up to then stay.
+bool CreateFolderPath(const std::wstring& path);
+
+// Creates the drive-and-folder part of `path` when it is missing; true when
+// it exists afterwards or the path has none.
+bool CreateFolderOf(const std::wstring& path);
+
+// The volume serial number and file index: two paths with the same identity
+// are one file, whatever their text (a short name, a hard link, a junction).
+struct FileIdentity {
+    DWORD volume = 0;
+    uint64_t index = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> IdentityOf(const std::wstring& path);
+bool SameFile(const std::wstring& a, const std::wstring& b);
+
+// Puts a new file in the place of `target` in one step: `make` creates it
+// under a temporary name beside the target, which then replaces the target.
+// Whatever fails, the old target stays as it was.
+bool ReplaceThroughTemporary(const std::wstring& target, const std::function<bool(const std::wstring&)>& make);
+
+struct FoundEntry {
+    std::wstring name;
+    DWORD attributes = 0;
+    int64_t size = 0;
+    bool IsFolder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+};
+// Every entry matching the pattern but "." and "..", listed completely before
+// the caller acts, so that files the caller creates are never listed.
+// `error` gets GetLastError when the search could not start.
+std::vector<FoundEntry> ListMatches(const std::wstring& pattern, DWORD* error = nullptr);
+
+// Calls `visit` with the path of every entry matching `pattern` in `folder`
+// and, with `recurse`, in every folder below it (each entered whether it
+// matches or not). A folder that is one of the folders being walked (reached
+// again through a junction or a link) is visited but not entered, so a link
+// pointing upwards never loops. `visit` returns false to stop; the walk then
+// returns false.
+using TreeVisit = std::function<bool(const std::wstring& path, const FoundEntry& entry)>;
+bool WalkTree(const std::wstring& folder, const std::wstring& pattern, bool recurse, const TreeVisit& visit);
+
+}  // namespace korvex

@@ -1,0 +1,1 @@
+/ErrorStdOut /Korvex3ExecuteScript {script}\..\..\..\..\examples\primes.kvx

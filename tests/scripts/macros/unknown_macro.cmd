@@ -1,0 +1,1 @@
+/ErrorStdOut /Korvex3ExecuteLine "ConsoleWrite(@NoSuchMacro)"
