@@ -28,12 +28,20 @@ wine_env_start() {
   # A ready prefix is cached: copying it takes a second, making one ten.
   local template="$cache/wineprefix"
   if [ ! -f "$template/.ready" ]; then
-    rm -rf "$template"
+    # Made aside and moved into place, so that two runs starting at once
+    # never see a half-made template.
+    local fresh="$cache/wineprefix.$$"
     mkdir -p "$cache"
-    WINEPREFIX="$template" wineboot -i >/dev/null 2>&1
-    WINEPREFIX="$template" wine reg add 'HKCR\.txt' /ve /d txtfile /f >/dev/null 2>&1
-    WINEPREFIX="$template" wineserver -w
-    touch "$template/.ready"
+    rm -rf "$fresh"
+    WINEPREFIX="$fresh" wineboot -i >/dev/null 2>&1
+    WINEPREFIX="$fresh" wine reg add 'HKCR\.txt' /ve /d txtfile /f >/dev/null 2>&1
+    WINEPREFIX="$fresh" wineserver -w
+    touch "$fresh/.ready"
+    if [ ! -f "$template/.ready" ]; then
+      rm -rf "$template"
+      mv "$fresh" "$template"
+    fi
+    rm -rf "$fresh"
   fi
   cp -a "$template" "$WINE_ENV_TMP/prefix"
   export WINEPREFIX="$WINE_ENV_TMP/prefix"
