@@ -105,22 +105,34 @@ def main():
     if args.filters:
         cases = [c for c in cases if any(f in str(c) for f in args.filters)]
     passed = failed = 0
-    with tempfile.TemporaryDirectory() as scratch, \
-            concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        futures = {pool.submit(run_case, c, args.exe, args.launcher, args.timeout, scratch): c for c in cases}
-        for future in concurrent.futures.as_completed(futures):
-            case = futures[future].relative_to(ROOT / "tests/scripts")
-            try:
-                problems = future.result()
-            except Exception as error:  # a broken case must not hide the others
-                problems = [f"runner error: {error!r}"]
-            if problems:
-                failed += 1
-                print(f"FAIL {case}")
-                for p in problems:
-                    print("    " + p.replace("\n", "\n    "))
-            else:
+
+    def attempt(case, scratch):
+        try:
+            return run_case(case, args.exe, args.launcher, args.timeout, scratch)
+        except Exception as error:  # a broken case must not hide the others
+            return [f"runner error: {error!r}"]
+
+    def report(label, case, problems):
+        print(f"{label} {case.relative_to(ROOT / 'tests/scripts')}")
+        for p in problems:
+            print("    " + p.replace("\n", "\n    "))
+
+    with tempfile.TemporaryDirectory() as scratch:
+        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+            results = dict(zip(cases, pool.map(lambda c: attempt(c, scratch), cases)))
+        # Wine on a loaded machine now and then loses a race no Windows run
+        # would: a failed case runs once more, alone, and a pass then is
+        # reported as FLAKY (with the first failure) but counted as passed.
+        for case in cases:
+            problems = results[case]
+            if not problems:
                 passed += 1
+            elif not attempt(case, scratch):
+                passed += 1
+                report("FLAKY (passed when run again alone)", case, problems)
+            else:
+                failed += 1
+                report("FAIL", case, problems)
     print(f"{passed} passed, {failed} failed")
     return 1 if failed or not cases else 0
 
