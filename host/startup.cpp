@@ -3,13 +3,13 @@
 #include <commdlg.h>
 #include <objbase.h>
 #include <shellapi.h>
-#include <shlobj.h>
 
 #include <string>
 
 #include "host/command_line.h"
 #include "host/script_run.h"
 #include "platform/host_services.h"
+#include "system/file_paths.h"
 #include "system/privileges.h"
 #include "system/std_streams.h"
 
@@ -93,23 +93,11 @@ bool AskForScriptPath(Text& path) {
     return true;
 }
 
-// The shell's spelling of a path (long names, its own letter case). A path
-// the shell cannot express is kept as it is.
+// The shell's spelling of the script path; a path the shell cannot express
+// is kept as it is.
 Text NormaliseThroughShell(const Text& path) {
-    IShellFolder* desktop = nullptr;
-    if (FAILED(SHGetDesktopFolder(&desktop))) return path;
-    Text result = path;
-    PIDLIST_RELATIVE list = nullptr;
-    std::wstring name(W(path), path.size());
-    if (SUCCEEDED(desktop->ParseDisplayName(nullptr, nullptr, name.data(), nullptr, &list, nullptr))) {
-        std::wstring buffer(32768, L'\0');
-        if (SHGetPathFromIDListEx(reinterpret_cast<PCIDLIST_ABSOLUTE>(list), buffer.data(),
-                                  static_cast<DWORD>(buffer.size()), GPFIDL_DEFAULT))
-            result = FromW(buffer.c_str(), wcslen(buffer.c_str()));
-        CoTaskMemFree(list);
-    }
-    desktop->Release();
-    return result;
+    std::optional<std::wstring> longPath = ShellLongPath(std::wstring(W(path), path.size()));
+    return longPath ? FromW(longPath->c_str(), longPath->size()) : path;
 }
 
 Text Quoted(const Text& text) {

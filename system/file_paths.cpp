@@ -1,5 +1,7 @@
 #include "system/file_paths.h"
 
+#include <shlobj.h>
+
 #include <algorithm>
 
 namespace korvex {
@@ -223,6 +225,24 @@ bool WalkFolder(std::vector<WalkedFolder>& walked, const std::wstring& pattern, 
 bool WalkTree(const std::wstring& folder, const std::wstring& pattern, bool recurse, const TreeVisit& visit) {
     std::vector<WalkedFolder> walked{WalkedFolder{folder, IdentityOf(folder)}};
     return WalkFolder(walked, pattern, recurse, visit);
+}
+
+// The shell's spelling of a path: long names, the file system's letter case.
+std::optional<std::wstring> ShellLongPath(const std::wstring& path) {
+    IShellFolder* desktop = nullptr;
+    if (FAILED(SHGetDesktopFolder(&desktop))) return std::nullopt;
+    std::optional<std::wstring> result;
+    std::wstring name = path;
+    PIDLIST_RELATIVE list = nullptr;
+    if (SUCCEEDED(desktop->ParseDisplayName(nullptr, nullptr, name.data(), nullptr, &list, nullptr))) {
+        std::wstring buffer(32768, L'\0');
+        if (SHGetPathFromIDListEx(reinterpret_cast<PCIDLIST_ABSOLUTE>(list), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                  GPFIDL_DEFAULT))
+            result = buffer.c_str();
+        CoTaskMemFree(list);
+    }
+    desktop->Release();
+    return result;
 }
 
 }  // namespace korvex

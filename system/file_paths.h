@@ -65,6 +65,10 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 std::optional<FileIdentity> IdentityOf(const std::wstring& path);
+
+// The shell's spelling of a path: long names, the file system's letter case;
+// nullopt when the shell cannot express the path.
+std::optional<std::wstring> ShellLongPath(const std::wstring& path);
 bool SameFile(const std::wstring& a, const std::wstring& b);
 
 // Puts a new file in the place of `target` in one step: `make` creates it

@@ -89,24 +89,6 @@ std::optional<std::wstring> ShortPath(const std::wstring& path) {
     return out;
 }
 
-// The shell's spelling of a path: long names, the file system's letter case.
-std::optional<std::wstring> ShellLongPath(const std::wstring& path) {
-    IShellFolder* desktop = nullptr;
-    if (FAILED(SHGetDesktopFolder(&desktop))) return std::nullopt;
-    std::optional<std::wstring> result;
-    std::wstring name = path;
-    PIDLIST_RELATIVE list = nullptr;
-    if (SUCCEEDED(desktop->ParseDisplayName(nullptr, nullptr, name.data(), nullptr, &list, nullptr))) {
-        std::wstring buffer(32768, L'\0');
-        if (SHGetPathFromIDListEx(reinterpret_cast<PCIDLIST_ABSOLUTE>(list), buffer.data(), static_cast<DWORD>(buffer.size()),
-                                  GPFIDL_DEFAULT))
-            result = buffer.c_str();
-        CoTaskMemFree(list);
-    }
-    desktop->Release();
-    return result;
-}
-
 // FileGetShortName and FileGetLongName (path [, flag]): flag 1 makes the path
 // absolute first; on failure the path comes back as given, with @error 1.
 int ConvertName(Interpreter& interp, ArgumentList& args, Variant& result,
