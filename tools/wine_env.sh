@@ -56,6 +56,9 @@ wine_env_stop() {
   wineserver -k 2>/dev/null || true
   local p
   for p in "${WINE_ENV_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  # Small volumes that cases mounted (tools/small_volume.sh) go first.
+  local m
+  for m in $(findmnt -rn -o TARGET | grep -F "$WINE_ENV_TMP/" | sort -r); do umount -l "$m" 2>/dev/null || true; done
   rm -rf "$WINE_ENV_TMP"
 }
 
