@@ -238,12 +238,16 @@ bool IniFileChange::WriteKey(std::u16string_view section, std::u16string_view ke
     return Checked(
         section, [&] { return WritePrivateProfileStringW(W(s.c_str()), W(k.c_str()), W(v.c_str()), W(path_.c_str())); },
         [&](const State& before, const State& after) {
-            // The key's line (replaced where it was, or added) reads back
-            // with the value; the section's other lines are as they were.
+            // The key's line (replaced where it was, keeping the key's
+            // spelling there, or added) reads back with the value; the
+            // section's other lines are as they were.
             std::vector<std::u16string> expected = NormalLines(before.lines), lines = NormalLines(after.lines);
             EraseFirstKey(expected, key);
             auto written = FindKey(lines, key);
-            if (written == lines.end() || *written != NormalLine(k + u"=" + v)) return false;
+            if (written == lines.end()) return false;
+            size_t equals = written->find(u'=');
+            if (equals == written->npos || std::u16string_view(*written).substr(equals + 1) != TrimIniSpace(value))
+                return false;
             lines.erase(written);
             return lines == expected;
         });
