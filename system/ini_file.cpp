@@ -80,17 +80,18 @@ std::vector<std::u16string> NormalPairs(const std::vector<std::u16string_view>& 
 // Writes `bytes` over the file from its start and cuts it there. The file is
 // not emptied first: the blocks it still has are written over, so that on a
 // full disk the old content fits back where the failed rewrite freed room.
-bool WriteFileBytes(const std::u16string& path, const std::string& bytes) {
+// (When even this fails there is nothing more to try.)
+void WriteFileBytes(const std::u16string& path, const std::string& bytes) {
     HANDLE file = CreateFileW(W(path.c_str()), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) return;
     size_t done = 0;
     DWORD wrote = 0;
     while (done < bytes.size() &&
            WriteFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &wrote, nullptr) && wrote > 0)
         done += wrote;
-    bool ok = done == bytes.size() && SetEndOfFile(file);
-    return CloseHandle(file) && ok;
+    if (done == bytes.size()) SetEndOfFile(file);
+    CloseHandle(file);
 }
 
 }  // namespace
