@@ -131,15 +131,18 @@ private:
         return 0;
     }
 
+    // Blocks in ReadFile until bytes arrive. A read of nothing is the end
+    // for every kind of handle, pipes included: a closed Unix pipe answers
+    // Wine's reads with success and no bytes rather than a broken pipe, and
+    // reading on would spin for the rest of the run. (A writer's zero-byte
+    // write, which also reads as nothing, is not told apart; StdinWrite
+    // never makes one.)
     void ReadUntilEnd() {
-        // A pipe may deliver a zero-byte write; only a broken pipe ends it.
-        // Files and devices end with a read of nothing.
-        bool isPipe = GetFileType(handle_) == FILE_TYPE_PIPE;
         std::vector<uint8_t> chunk(kChunkBytes);
         for (;;) {
             DWORD got = 0;
             BOOL ok = ::ReadFile(handle_, chunk.data(), kChunkBytes, &got, nullptr);
-            if (!ok || stopping_ || (got == 0 && !isPipe)) break;
+            if (!ok || got == 0 || stopping_) break;
             Lock lock(lock_);
             size_t needed = buffer_.size() + got;
             if (needed > buffer_.capacity()) buffer_.reserve(needed + needed / 2);

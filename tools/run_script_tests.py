@@ -13,6 +13,8 @@ A case is tests/scripts/<area>/<name>.kvx with:
   <name>.dialog    the caption of a dialog box the case opens: the launcher records
                    the box's text, cancels it, and the text is appended to the
                    output as "[dialog]" followed by the text
+  <name>.stdin     bytes written to the case's standard input through a Linux pipe,
+                   which is then closed (default: no input, /dev/null)
 Run inside the environment of tools/wine_env.sh. Ends with "N passed, N failed".
 """
 import argparse
@@ -49,6 +51,8 @@ def run_case(script, exe, launcher, timeout_s, scratch):
     expected_out = normalise(read_optional(stem.with_suffix(".expected"), ""))
     expected_exit = int(read_optional(stem.with_suffix(".exit"), "0").strip())
     caption = read_optional(stem.with_suffix(".dialog"))
+    stdin_file = stem.with_suffix(".stdin")
+    stdin_bytes = stdin_file.read_bytes() if stdin_file.exists() else None
     setup = stem.with_suffix(".setup")
     if setup.exists():
         subprocess.run(["bash", str(setup)], cwd=script.parent, check=True, timeout=60,
@@ -64,8 +68,10 @@ def run_case(script, exe, launcher, timeout_s, scratch):
     # lives on (Wine's services, a script's child) must not hold the case open.
     out_file, err_file = base.with_suffix(".out"), base.with_suffix(".err")
     with open(out_file, "wb") as out, open(err_file, "wb") as err:
-        subprocess.run(args, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                       timeout=timeout_s + 30, cwd=script.parent)
+        # Input is fed through a real pipe that closes once written, as a shell
+        # pipe does (a file would behave differently).
+        subprocess.run(args, input=stdin_bytes, stdin=None if stdin_bytes is not None else subprocess.DEVNULL,
+                       stdout=out, stderr=err, timeout=timeout_s + 30, cwd=script.parent)
     stdout, stderr = out_file.read_bytes(), err_file.read_bytes()
     output = normalise(stdout.decode("cp936", errors="replace"))
     record = result_file.read_text(encoding="utf-8", errors="replace") if result_file.exists() else ""
