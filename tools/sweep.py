@@ -34,6 +34,7 @@ import os
 import pathlib
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import threading
@@ -236,6 +237,34 @@ class Sweep:
         self.total = 0
         self.deadline = None
 
+    def run_all(self, rows, values, cap):
+        """Probes every built-in, then runs the calls of those that are built."""
+        with concurrent.futures.ThreadPoolExecutor(len(self.prefixes)) as pool:
+            list(pool.map(lambda p: p.start(), self.prefixes))
+            print(f"probing {len(rows)} built-ins", flush=True)
+            built = dict(zip((r[0] for r in rows), pool.map(self.probe, rows)))
+            self.not_built = [r[0] for r in rows if built[r[0]] == "not built"]
+            # First position of every built-in, then the second, and so on,
+            # and within a position the built-ins of the language core last
+            # (the native sweep covers them under the sanitizers): a sweep
+            # cut short has touched as much as it could.
+            core = core_builtins()
+            jobs = sorted(((name, position, count, value)
+                           for name, minimum, maximum in rows if built[name] == "built"
+                           for position, count in shapes(minimum, maximum, cap) for value in values),
+                          key=lambda job: (job[1], job[0] in core))
+            self.total = len(jobs)
+            print(f"{len(rows) - len(self.not_built)} built, {len(self.not_built)} not built; "
+                  f"{len(jobs)} calls of {len(values)} values", flush=True)
+            list(pool.map(self.call, jobs))
+        return jobs
+
+    def stop_now(self):
+        self.deadline = 0
+
+    def out_of_time(self):
+        return self.deadline is not None and time.monotonic() > self.deadline
+
     def take(self):
         with self.lock:
             return self.free.pop()
@@ -318,6 +347,8 @@ class Sweep:
     def probe(self, row):
         """One benign call: is the built-in there at all?"""
         name, minimum, _ = row
+        if self.out_of_time():
+            return "not probed"
         prefix = self.take()
         try:
             script = call_line(name, minimum, 0) + "\n"
@@ -334,7 +365,7 @@ class Sweep:
 
     def call(self, job):
         name, position, count, value = job
-        if self.deadline and time.monotonic() > self.deadline:
+        if self.out_of_time():
             return
         prefix = self.take()
         try:
@@ -407,7 +438,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=20)
     parser.add_argument("--quick", action="store_true",
                         help="only the values marked q, in the first three positions and the last")
-    parser.add_argument("--minutes", type=float, help="start no call after this many minutes; report what ran")
+    parser.add_argument("--minutes", type=float, help="start no call after this many minutes from the start; report what ran")
     parser.add_argument("names", nargs="*", help="only built-ins whose name contains one of these")
     args = parser.parse_args()
 
@@ -421,28 +452,17 @@ def main():
         rows = [r for r in rows if any(n.upper() in r[0] for n in args.names)]
     message = read_no_such_function_message()
 
+    deadline = time.monotonic() + args.minutes * 60 if args.minutes else None
     template = args.home / "template"
     make_template(args.prefix_template, template, args.exe_dir)
     sweep = Sweep(args, template, args.home, lists, message)
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        list(pool.map(lambda p: p.start(), sweep.prefixes))
-        print(f"probing {len(rows)} built-ins", flush=True)
-        built = dict(zip((r[0] for r in rows), pool.map(sweep.probe, rows)))
-        sweep.not_built = [r[0] for r in rows if built[r[0]] == "not built"]
-        # First position of every built-in, then the second, and so on, and
-        # within a position the built-ins of the language core last (the
-        # native sweep covers them under the sanitizers): a sweep cut short
-        # by --minutes has touched as much as it could.
-        core = core_builtins()
-        jobs = sorted(((name, position, count, value)
-                       for name, minimum, maximum in rows if built[name] == "built"
-                       for position, count in shapes(minimum, maximum, cap) for value in values),
-                      key=lambda job: (job[1], job[0] in core))
-        sweep.total = len(jobs)
-        sweep.deadline = time.monotonic() + args.minutes * 60 if args.minutes else None
-        print(f"{len(rows) - len(sweep.not_built)} built, {len(sweep.not_built)} not built; "
-              f"{len(jobs)} calls of {len(values)} values", flush=True)
-        list(pool.map(sweep.call, jobs))
+    sweep.deadline = deadline
+    # Stopped from outside, the sweep still ends its workers' Wine sessions:
+    # their wineservers are persistent and would outlive it.
+    signal.signal(signal.SIGTERM, lambda *_: sweep.stop_now())
+    try:
+        jobs = sweep.run_all(rows, values, cap)
+    finally:
         for prefix in sweep.prefixes:
             prefix.stop()
 
@@ -457,8 +477,8 @@ def main():
         if finding[0] != "waited":
             print_finding(finding)
     print()
-    if sweep.done < len(jobs):
-        print(f"stopped after {args.minutes:g} minutes: {sweep.done} of {len(jobs)} calls ran")
+    if sweep.done < len(jobs) or not jobs:
+        print(f"stopped early: {sweep.done} of {len(jobs)} calls ran")
     print(f"{'calls':<14}{sweep.done + len(sweep.not_built):>10}")
     for outcome in OUTCOMES:
         print(f"{outcome:<14}{sweep.counts[outcome]:>10}")
