@@ -3,12 +3,14 @@
 // tools/sweep_values.txt (empty and 10 MB texts, NUL and lone surrogates,
 // 0, -1, 2^31, 2^63, +-1e308, NaN, Default, arrays for scalars, device names,
 // wildcards, 40,000-unit paths). The other positions hold the benign 1.
-// Each call runs in a forked child with an alarm; the parent watches the
-// child's resident memory. A call ends as ok, a script error (a reported
-// run-time error), a crash (a signal, or a report of ASan/UBSan), a hang (the
-// alarm, or a wait by design for the built-ins the values file says wait) or
-// memory (over 2 GB). Built-ins without a handler in the native core count
-// as not built. tools/sweep.py runs the same values against korvex.exe.
+// The values are made once; each call runs in a forked child with a
+// processor-time limit (--timeout, 20 s) and an alarm at six times that, while
+// the parent watches the child's resident memory. A call ends as ok, a script
+// error (a reported run-time error), a crash (a signal, or a report of
+// ASan/UBSan), a hang (a limit passed; waited for the built-ins the values
+// file says wait by design) or memory (over 2 GB: the child is killed).
+// Built-ins without a handler in the native core count as not built.
+// tools/sweep.py runs the same values against korvex.exe.
 //
 // Built natively with the unit tests (ASan/UBSan), not run by ./test:
 //   ninja -C build/native korvex_fuzz_builtin_sweep
@@ -17,6 +19,7 @@
 // per finding with the script that reproduces it, and a summary table; the
 // exit code is 1 when anything crashed, hung or ran out of memory.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,9 +53,11 @@ constexpr int64_t kMemoryLimit = int64_t{2} << 30;
 // needs for it, go up to this; a built-in with more arguments gets one more
 // call that fills all of them.
 constexpr int32_t kMaxSweptPosition = 8;
+// The wall-clock limit of a call, in processor-time limits.
+constexpr int kWallFactor = 6;
 
 // How a child ends: its exit codes, chosen clear of the sanitizers' 1.
-enum ChildExit { kExitOk = 10, kExitScriptError = 11, kExitValueFailed = 12 };
+enum ChildExit { kExitOk = 10, kExitScriptError = 11 };
 
 enum class Outcome { Ok, ScriptError, Crash, Hang, Waited, Memory, NotBuilt, Count };
 const char* const kOutcomeNames[] = {"ok", "script errors", "crashes", "hangs", "waited", "memory", "not built"};
@@ -135,7 +140,9 @@ bool RunStatement(Interpreter& interp, const std::string& code, bool& reported) 
     return !reported;
 }
 
-[[noreturn]] void RunChild(const std::string& valueStatement, const std::string& call, int timeoutSeconds,
+// The child runs the call on the parent's interpreter, where $v already
+// holds the value: copies of the parent's texts cost nothing until written.
+[[noreturn]] void RunChild(Interpreter& interp, bool& reported, const std::string& call, int timeoutSeconds,
                            const std::string& errorFile) {
     FILE* err = std::freopen(errorFile.c_str(), "w", stderr);
     (void)err;
@@ -143,14 +150,12 @@ bool RunStatement(Interpreter& interp, const std::string& code, bool& reported) 
     (void)out;
     FILE* in = std::freopen("/dev/null", "r", stdin);
     (void)in;
-    alarm(static_cast<unsigned>(timeoutSeconds));
-    Interpreter interp;
-    bool reported = false;
-    interp.Reporter().SetSink([&](const ErrorReporter::Report& report) {
-        reported = true;
-        std::fprintf(stderr, "report: %s\n", report.text.ToUtf8().c_str());
-    });
-    if (!RunStatement(interp, valueStatement, reported)) std::_Exit(kExitValueFailed);
+    // A hang that spins ends at the processor-time limit; one that blocks,
+    // at the alarm. The machine may be shared, so the wall-clock allowance
+    // is wider than the processor one.
+    rlimit cpu{static_cast<rlim_t>(timeoutSeconds), static_cast<rlim_t>(timeoutSeconds + 1)};
+    setrlimit(RLIMIT_CPU, &cpu);
+    alarm(static_cast<unsigned>(timeoutSeconds * kWallFactor));
     bool ok = RunStatement(interp, call, reported);
     std::fflush(stderr);
     std::_Exit(ok ? kExitOk : kExitScriptError);
@@ -184,7 +189,7 @@ struct Finding {
     std::string script;
 };
 
-Outcome RunOne(const std::string& valueStatement, const std::string& call, bool waits, int timeoutSeconds,
+Outcome RunOne(Interpreter& interp, bool& reported, const std::string& call, bool waits, int timeoutSeconds,
                const std::string& errorFile, std::string& detail) {
     std::fflush(stdout);
     std::fflush(stderr);
@@ -193,8 +198,9 @@ Outcome RunOne(const std::string& valueStatement, const std::string& call, bool 
         std::perror("fork");
         std::exit(2);
     }
-    if (pid == 0) RunChild(valueStatement, call, timeoutSeconds, errorFile);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds + 5);
+    if (pid == 0) RunChild(interp, reported, call, timeoutSeconds, errorFile);
+    int wallSeconds = timeoutSeconds * kWallFactor + 5;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wallSeconds);
     int64_t peak = 0;
     int status = 0;
     for (;;) {
@@ -209,14 +215,16 @@ Outcome RunOne(const std::string& valueStatement, const std::string& call, bool 
                 detail = "resident memory passed " + std::to_string(peak >> 20) + " MB";
                 return Outcome::Memory;
             }
-            detail = "still running after " + std::to_string(timeoutSeconds + 5) + " s";
+            detail = "still running after " + std::to_string(wallSeconds) + " s";
             return waits ? Outcome::Waited : Outcome::Hang;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (WIFSIGNALED(status)) {
-        if (WTERMSIG(status) == SIGALRM) {
-            detail = "no end within " + std::to_string(timeoutSeconds) + " s";
+        if (WTERMSIG(status) == SIGALRM || WTERMSIG(status) == SIGXCPU) {
+            detail = WTERMSIG(status) == SIGXCPU
+                         ? "no end within " + std::to_string(timeoutSeconds) + " s of processor time"
+                         : "no end within " + std::to_string(timeoutSeconds * kWallFactor) + " s";
             return waits ? Outcome::Waited : Outcome::Hang;
         }
         detail = std::string("signal ") + strsignal(WTERMSIG(status)) + "\n" + FirstLines(errorFile, 8);
@@ -225,10 +233,6 @@ Outcome RunOne(const std::string& valueStatement, const std::string& call, bool 
     int code = WEXITSTATUS(status);
     if (code == kExitOk) return Outcome::Ok;
     if (code == kExitScriptError) return Outcome::ScriptError;
-    if (code == kExitValueFailed) {
-        detail = "the value itself failed";
-        return Outcome::ScriptError;
-    }
     detail = "exit " + std::to_string(code) + "\n" + FirstLines(errorFile, 8);
     return Outcome::Crash;
 }
@@ -252,6 +256,22 @@ int main(int argc, char** argv) {
     for (const HostileValue& v : file.values)
         if (!quick || v.quick) values.push_back(v);
     RegisterCoreBuiltins();
+    // Every value is made once, here; each call's child gets it in $v.
+    Interpreter interp;
+    bool reported = false;
+    interp.Reporter().SetSink([&](const ErrorReporter::Report& report) {
+        reported = true;
+        std::fprintf(stderr, "report: %s\n", report.text.ToUtf8().c_str());
+    });
+    std::vector<Variant> made;
+    for (const HostileValue& value : values) {
+        if (!RunStatement(interp, value.statement, reported)) {
+            std::fprintf(stderr, "the value %s cannot be made: %s\n", value.label.c_str(), value.statement.c_str());
+            return 2;
+        }
+        made.push_back(interp.Vars().FindVariable(u"V", LookupMode::Global)->Value());
+        interp.Vars().Reset();
+    }
     std::string errorFile = "/tmp/korvex_sweep." + std::to_string(getpid()) + ".err";
 
     uint64_t counts[static_cast<int>(Outcome::Count)] = {};
@@ -279,10 +299,14 @@ int main(int argc, char** argv) {
         bool waits = file.waits.count(name) > 0;
         std::fprintf(stderr, "%-24s %zu calls\n", name.c_str(), shapes.size() * values.size());
         for (auto [position, count] : shapes) {
-            for (const HostileValue& value : values) {
+            for (size_t v = 0; v < values.size(); ++v) {
+                const HostileValue& value = values[v];
                 std::string call = CallLine(name, count, position);
                 std::string detail;
-                Outcome outcome = RunOne(value.statement, call, waits, timeoutSeconds, errorFile, detail);
+                interp.Vars().Reset();
+                RunStatement(interp, "Global $v, $r", reported);
+                interp.Vars().FindVariable(u"V", LookupMode::Global)->Value() = made[v];
+                Outcome outcome = RunOne(interp, reported, call, waits, timeoutSeconds, errorFile, detail);
                 ++calls;
                 ++counts[static_cast<int>(outcome)];
                 if (outcome == Outcome::Ok || outcome == Outcome::ScriptError) continue;
