@@ -10,7 +10,8 @@ korvex.exe with a time limit. A call ends as:
   ok            exit code 0
   script error  another exit code (a reported error)
   crash         an exception exit code (0xC0000005 and friends) or none
-  hang          the time limit passed (waited, for the built-ins the values
+  hang          more than --timeout seconds (20) of processor time, or six
+                times that on the clock (waited, for the built-ins the values
                 file lists under @waits: Sleep, *Wait, dialogs)
   memory        the exe's peak resident memory passed 2 GB (it is killed)
   not built     a benign call reports the catalogue's "no such function"
@@ -43,6 +44,9 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 MEMORY_LIMIT = 2 << 30
 MAX_SWEPT_POSITION = 8
+# A call may use --timeout seconds of processor time and this many times as
+# much time on the clock (a blocked call): the machines are shared.
+WALL_FACTOR = 6
 OUTCOMES = ["ok", "script error", "crash", "hang", "waited", "memory", "not built"]
 
 
@@ -292,12 +296,12 @@ class Sweep:
         record_path.unlink(missing_ok=True)
         (scripts / f"{tag}.cmd").write_text(" ".join(f'"{c}"' if " " in c else c for c in command), encoding="utf-8")
         launcher = ["C:\\korvex\\korvex_launch.exe", f"C:\\scripts\\{tag}.result",
-                    str(int(timeout * 1000)), f"C:\\scripts\\{tag}.cmd"]
-        outcome, detail, _, output = self.run_wine(prefix, launcher, f"C:\\scripts\\{tag}.kvx", timeout + 10)
+                    str(int(timeout * WALL_FACTOR * 1000)), f"C:\\scripts\\{tag}.cmd"]
+        outcome, detail, _, output = self.run_wine(prefix, launcher, f"C:\\scripts\\{tag}.kvx", timeout + 10 / WALL_FACTOR)
         record = record_path.read_text(encoding="utf-8", errors="replace") if record_path.exists() else ""
         first = record.partition("\n")[0]
         if outcome == "exit" and first == "timeout":
-            outcome, detail = "hang", f"no end within {timeout:g} s"
+            outcome, detail = "hang", f"no end within {timeout * WALL_FACTOR:g} s"
         elif outcome == "exit" and first.startswith("exit "):
             code = int(first[5:]) & 0xFFFFFFFF
         elif outcome == "exit":
@@ -318,9 +322,9 @@ class Sweep:
         """One Wine program in the worker's prefix, its memory watched:
         ("exit", "", low byte or full code, output), ("hang", ...) or ("memory", ...)."""
         out_path = prefix.dir / "out"
-        peak = [0]
+        usage = {"peak": 0, "cpu": 0.0}
         finished = threading.Event()
-        watcher = threading.Thread(target=watch_memory, args=(script_path, peak, finished))
+        watcher = threading.Thread(target=watch, args=(script_path, usage, finished, timeout))
         watcher.start()
         code = None
         try:
@@ -329,19 +333,21 @@ class Sweep:
                 # and lives on must not hold the call open.
                 code = subprocess.run(["wine"] + command, env=prefix.env, cwd=prefix.drive_c / "sweep",
                                       stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
-                                      timeout=timeout).returncode
+                                      timeout=timeout * WALL_FACTOR).returncode
         except subprocess.TimeoutExpired:
             pass
         finally:
             finished.set()
             watcher.join()
         output = out_path.read_bytes().decode("cp936", errors="replace")
-        if peak[0] > MEMORY_LIMIT:
-            return "memory", f"resident memory passed {peak[0] >> 20} MB", None, output
+        if usage["peak"] > MEMORY_LIMIT:
+            return "memory", f"resident memory passed {usage['peak'] >> 20} MB", None, output
+        if usage["cpu"] > timeout:
+            return "hang", f"more than {timeout:g} s of processor time", None, output
         if code is None:
             # The whole Wine session of the worker goes: start() after a hang
             # ends every process the call left behind.
-            return "hang", f"no end within {timeout:g} s", None, output
+            return "hang", f"no end within {timeout * WALL_FACTOR:g} s", None, output
         return "exit", "", code, output
 
     def probe(self, row):
@@ -392,10 +398,13 @@ class Sweep:
                 print(f"[{self.done}/{self.total}] {name}: {figures}", flush=True)
 
 
-def watch_memory(script_path, peak, finished):
-    """Polls the resident memory of the korvex.exe that runs `script_path` and
-    kills it past the limit."""
+def watch(script_path, usage, finished, cpu_limit):
+    """Polls the korvex.exe that runs `script_path`: its peak resident memory
+    and the processor time it used. Past either limit it is killed, so a
+    call that spins is caught by its own processor time, which a loaded
+    machine does not stretch."""
     needle = script_path.encode()
+    ticks = os.sysconf("SC_CLK_TCK")
     while not finished.wait(0.1):
         for pid in os.listdir("/proc"):
             if not pid.isdigit():
@@ -407,12 +416,16 @@ def watch_memory(script_path, peak, finished):
                     continue
                 with open(f"/proc/{pid}/status") as f:
                     status = f.read()
+                with open(f"/proc/{pid}/stat") as f:
+                    fields = f.read().rpartition(")")[2].split()
             except OSError:
                 continue
             match = re.search(r"VmHWM:\s+(\d+) kB", status)
             if match:
-                peak[0] = max(peak[0], int(match.group(1)) * 1024)
-            if peak[0] > MEMORY_LIMIT:
+                usage["peak"] = max(usage["peak"], int(match.group(1)) * 1024)
+            # utime and stime, fields 14 and 15 of stat (11 and 12 after the name).
+            usage["cpu"] = max(usage["cpu"], (int(fields[11]) + int(fields[12])) / ticks)
+            if usage["peak"] > MEMORY_LIMIT or usage["cpu"] > cpu_limit:
                 try:
                     os.kill(int(pid), 9)
                 except OSError:
