@@ -163,6 +163,13 @@ class Prefix:
                            stderr=subprocess.DEVNULL)
             subprocess.run(["wineserver", "-w"], env=self.env, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=60)
+            # Wine's services outlive a killed wineserver: without this every
+            # fresh copy of the prefix would leave a set of them behind.
+            for pid in wine_processes(self.prefix, services_too=True):
+                try:
+                    os.kill(pid, 9)
+                except OSError:
+                    pass
 
 
 # Wine's own processes of a prefix, which live as long as its wineserver.
@@ -170,8 +177,9 @@ WINE_SERVICES = (b"services.exe", b"winedevice.exe", b"plugplay.exe", b"explorer
                  b"rpcss.exe", b"wineserver", b"conhost.exe", b"tabtip.exe", b"start.exe")
 
 
-def wine_processes(prefix):
-    """Linux pids of the programs running in `prefix`, Wine's services aside."""
+def wine_processes(prefix, services_too=False):
+    """Linux pids of the programs running in `prefix`, Wine's services aside
+    unless asked for."""
     needle = b"WINEPREFIX=" + str(prefix).encode() + b"\0"
     pids = []
     for pid in os.listdir("/proc"):
@@ -185,7 +193,7 @@ def wine_processes(prefix):
                 program = f.read().split(b"\0")[0].lower()
         except OSError:
             continue
-        if not any(program.endswith(s) for s in WINE_SERVICES):
+        if services_too or not any(program.endswith(s) for s in WINE_SERVICES):
             pids.append(int(pid))
     return pids
 
