@@ -93,8 +93,9 @@ bool AskForScriptPath(Text& path) {
     return true;
 }
 
-// The shell's spelling of the script path; a path the shell cannot express
-// is kept as it is.
+// The shell's spelling of the script path. A path the shell cannot express,
+// or whose looked-up name is another file (or none), is kept as given: the
+// script run is always the file the path names.
 Text NormaliseThroughShell(const Text& path) {
     std::optional<std::wstring> longPath = ShellLongPath(std::wstring(W(path), path.size()));
     return longPath ? FromW(longPath->c_str(), longPath->size()) : path;

@@ -13,16 +13,28 @@ namespace {
 
 const wchar_t* Wide(const Text& text) { return reinterpret_cast<const wchar_t*>(text.data()); }
 
+// A variable holds at most 32767 units, terminator included.
+constexpr size_t kVariableLimit = 32767;
+
 int EnvGetBuiltin(Interpreter&, ArgumentList& arguments, Variant& result) {
-    // A variable holds at most 32767 units.
-    std::wstring value(32767, L'\0');
+    std::wstring value(kVariableLimit, L'\0');
     DWORD length = GetEnvironmentVariableW(Wide(arguments[0].ToText()), value.data(), static_cast<DWORD>(value.size()));
     if (length >= value.size()) length = 0;
     result.SetText(Text(reinterpret_cast<const char16_t*>(value.data()), length));
     return 0;
 }
 
-int EnvSetBuiltin(Interpreter&, ArgumentList& arguments, Variant& result) {
+// A name or value that does not fit 32767 units with its terminator is
+// refused here (@error 1): the system documents no more, and EnvGet could
+// not read it back.
+int EnvSetBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
+    bool fits = arguments[0].ToText().size() < kVariableLimit &&
+                (arguments.size() < 2 || arguments[1].ToText().size() < kVariableLimit);
+    if (!fits) {
+        interp.SetErrorValue(1);
+        result.SetInt32(0);
+        return 0;
+    }
     const wchar_t* value = arguments.size() > 1 ? Wide(arguments[1].ToText()) : nullptr;
     result.SetInt32(SetEnvironmentVariableW(Wide(arguments[0].ToText()), value) ? 1 : 0);
     return 0;

@@ -126,7 +126,7 @@ bool CreateFolderOf(const std::wstring& path) {
     return folder.empty() || IsFolder(folder) || CreateFolderPath(folder);
 }
 
-std::optional<FileIdentity> IdentityOf(const std::wstring& path) {
+std::optional<BY_HANDLE_FILE_INFORMATION> FileInformation(const std::wstring& path) {
     HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -134,34 +134,142 @@ std::optional<FileIdentity> IdentityOf(const std::wstring& path) {
     bool known = GetFileInformationByHandle(h, &info);
     CloseHandle(h);
     if (!known) return std::nullopt;
-    return FileIdentity{info.dwVolumeSerialNumber, static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+    return info;
 }
 
-bool SameFile(const std::wstring& a, const std::wstring& b) {
-    if (SamePathText(a, b)) return true;
-    std::optional<FileIdentity> first = IdentityOf(a);
-    return first && first == IdentityOf(b);
+std::optional<FileIdentity> IdentityOf(const std::wstring& path) {
+    std::optional<BY_HANDLE_FILE_INFORMATION> info = FileInformation(path);
+    if (!info) return std::nullopt;
+    return FileIdentity{info->dwVolumeSerialNumber, static_cast<uint64_t>(info->nFileIndexHigh) << 32 | info->nFileIndexLow};
 }
 
-bool ReplaceThroughTemporary(const std::wstring& target, const std::function<bool(const std::wstring&)>& make) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring temporary = target + L".kvx" + std::to_wstring(attempt) + L".tmp";
-        if (PathExists(temporary)) continue;
-        if (!make(temporary)) {
-            DWORD error = GetLastError();
-            // Someone else's file that appeared meanwhile is left alone.
-            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-            DeleteFileW(temporary.c_str());
-            SetLastError(error);
-            return false;
+namespace {
+
+// Whether the system's sharing rules show two paths of one identity to be
+// two files. Sharing is kept per real file: while `a` is open for an access,
+// an open of `b` that refuses to share that access succeeds only when `b` is
+// another file. A refusal proves nothing (someone else may hold `b`), so
+// only success counts.
+bool ShownApart(const std::wstring& a, const std::wstring& b) {
+    struct Probe {
+        DWORD access;
+        DWORD refused;
+    };
+    // Two accesses, as a file may refuse one of them to us.
+    constexpr Probe kProbes[] = {{DELETE, FILE_SHARE_DELETE}, {FILE_READ_DATA, FILE_SHARE_READ}};
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    for (const Probe& probe : kProbes) {
+        HANDLE held = CreateFileW(a.c_str(), probe.access, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (held == INVALID_HANDLE_VALUE) continue;
+        HANDLE other = CreateFileW(b.c_str(), probe.access, kShareAll & ~probe.refused, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        CloseHandle(held);
+        if (other != INVALID_HANDLE_VALUE) {
+            CloseHandle(other);
+            return true;
         }
-        if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-        DWORD error = GetLastError();
-        DeleteFileW(temporary.c_str());
-        SetLastError(error);
-        return false;
     }
     return false;
+}
+
+// Calls `use` with names beside `path` that nothing has yet (path.kvx0.tmp,
+// path.kvx1.tmp, ...) until it succeeds; a name someone else took meanwhile
+// is passed over. The name `use` succeeded with, or nullopt.
+std::optional<std::wstring> UseFreeName(const std::wstring& path, const std::function<bool(const std::wstring&)>& use) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::wstring name = path + L".kvx" + std::to_wstring(attempt) + L".tmp";
+        if (PathExists(name)) continue;
+        if (use(name)) return name;
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return std::nullopt;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return std::nullopt;
+}
+
+// Deletes a file of our own making, even when it copied a read-only
+// attribute from its source. Like the other steps that undo a failure, it
+// keeps the error of the step that failed.
+void Discard(const std::wstring& path) {
+    DWORD error = GetLastError();
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    DeleteFileW(path.c_str());
+    SetLastError(error);
+}
+
+// The old target, kept aside, returns to its place.
+void PutBack(const std::optional<std::wstring>& aside, const std::wstring& target) {
+    DWORD error = GetLastError();
+    if (aside) MoveFileExW(aside->c_str(), target.c_str(), 0);
+    SetLastError(error);
+}
+
+// `temporary` replaces `target`. A rename between two links of one file is
+// done by renaming nothing (so does Wine, as POSIX has it): the target
+// already is the new file and the temporary name is one name too many.
+bool PutInPlace(const std::wstring& temporary, const std::wstring& target) {
+    if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        Discard(temporary);
+        return false;
+    }
+    if (!PathExists(temporary)) return true;
+    bool same = SameFile(temporary, target);
+    Discard(temporary);
+    if (!same) SetLastError(ERROR_ACCESS_DENIED);
+    return same;
+}
+
+}  // namespace
+
+bool SameFile(const std::wstring& a, const std::wstring& b) {
+    std::optional<FileIdentity> first = IdentityOf(a);
+    return first && first == IdentityOf(b) && !ShownApart(a, b);
+}
+
+bool ConfirmedGone(const std::wstring& path) {
+    if (!PathExists(path)) return true;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+}
+
+bool RemoveFile(const std::wstring& path) { return DeleteFileW(path.c_str()) && ConfirmedGone(path); }
+
+bool ReplaceThroughTemporary(const std::wstring& target, const MakeFile& make, const std::function<bool()>& commit) {
+    std::optional<std::wstring> made = UseFreeName(target, [&](const std::wstring& temporary) {
+        if (make(temporary)) return true;
+        // A name someone else took meanwhile is theirs; a partial file is ours.
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) Discard(temporary);
+        return false;
+    });
+    if (!made) return false;
+    const std::wstring& temporary = *made;
+    if (!commit) return PutInPlace(temporary, target);
+
+    std::optional<std::wstring> aside;
+    if (PathExists(target)) {
+        aside = UseFreeName(target, [&](const std::wstring& name) {
+            return MoveFileExW(target.c_str(), name.c_str(), 0) != FALSE;
+        });
+        if (!aside) {
+            Discard(temporary);
+            return false;
+        }
+    }
+    if (!MoveFileExW(temporary.c_str(), target.c_str(), 0)) {
+        Discard(temporary);
+        PutBack(aside, target);
+        return false;
+    }
+    if (!commit()) {
+        Discard(target);
+        PutBack(aside, target);
+        return false;
+    }
+    if (aside) Discard(*aside);
+    return true;
 }
 
 std::vector<FoundEntry> ListMatches(const std::wstring& pattern, DWORD* error) {
@@ -227,8 +335,12 @@ bool WalkTree(const std::wstring& folder, const std::wstring& pattern, bool recu
     return WalkFolder(walked, pattern, recurse, visit);
 }
 
-// The shell's spelling of a path: long names, the file system's letter case.
+// The shell's namespace holds paths of fewer than MAX_PATH units: a longer
+// one is not looked up, and an answer is believed only when it names the
+// same file (Wine's shell cuts a path of 260 units to 259, naming another
+// file or none).
 std::optional<std::wstring> ShellLongPath(const std::wstring& path) {
+    if (path.size() >= MAX_PATH) return std::nullopt;
     IShellFolder* desktop = nullptr;
     if (FAILED(SHGetDesktopFolder(&desktop))) return std::nullopt;
     std::optional<std::wstring> result;
@@ -242,6 +354,7 @@ std::optional<std::wstring> ShellLongPath(const std::wstring& path) {
         CoTaskMemFree(list);
     }
     desktop->Release();
+    if (result && !SameFile(path, *result)) return std::nullopt;
     return result;
 }
 

@@ -59,22 +59,42 @@ bool CreateFolderOf(const std::wstring& path);
 
 // The volume serial number and file index: two paths with the same identity
 // are one file, whatever their text (a short name, a hard link, a junction).
+// Under Wine the reverse does not hold: folders mapped as drives have a
+// serial of their own only now and then and the index is the Unix inode, so
+// files on two Unix file systems can share an identity. SameFile tells them
+// apart.
 struct FileIdentity {
     DWORD volume = 0;
     uint64_t index = 0;
     bool operator==(const FileIdentity&) const = default;
 };
+std::optional<BY_HANDLE_FILE_INFORMATION> FileInformation(const std::wstring& path);
 std::optional<FileIdentity> IdentityOf(const std::wstring& path);
-
-// The shell's spelling of a path: long names, the file system's letter case;
-// nullopt when the shell cannot express the path.
-std::optional<std::wstring> ShellLongPath(const std::wstring& path);
+// Whether two paths name one file (or folder), decided by identity, never by
+// the text of the names; false when either cannot be opened.
 bool SameFile(const std::wstring& a, const std::wstring& b);
 
-// Puts a new file in the place of `target` in one step: `make` creates it
-// under a temporary name beside the target, which then replaces the target.
-// Whatever fails, the old target stays as it was.
-bool ReplaceThroughTemporary(const std::wstring& target, const std::function<bool(const std::wstring&)>& make);
+// The shell's spelling of a path: long names, the file system's letter case;
+// nullopt when the shell cannot express the path or its answer names another
+// file (the shell cuts what it cannot hold).
+std::optional<std::wstring> ShellLongPath(const std::wstring& path);
+
+// A delete or rename that the system reports done is believed only once the
+// old name is gone: Wine reports success on a read-only mount while the file
+// stays. ConfirmedGone is false then, with ERROR_ACCESS_DENIED (what Wine
+// gives for other writes there).
+bool ConfirmedGone(const std::wstring& path);
+// DeleteFileW, confirmed.
+bool RemoveFile(const std::wstring& path);
+
+// Puts a new file in the place of `target`: `make` creates it under a
+// temporary name beside the target, which then takes the target's place.
+// With `commit`, the old target is kept aside until `commit` (run once the
+// new file is in place) has succeeded; if it fails, the new file goes and the
+// old target comes back. Whatever fails, no temporary file stays and the old
+// target is as it was.
+using MakeFile = std::function<bool(const std::wstring& temporary)>;
+bool ReplaceThroughTemporary(const std::wstring& target, const MakeFile& make, const std::function<bool()>& commit = {});
 
 struct FoundEntry {
     std::wstring name;

@@ -1,6 +1,7 @@
 // FileGetVersion, FileGetShortName, FileGetLongName, FileCreateShortcut,
 // FileGetShortcut, FileCreateNTFSLink, FileRecycle and FileRecycleEmpty.
 #include <windows.h>
+#include <commctrl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -173,10 +175,27 @@ std::optional<WORD> ShortcutHotKey(std::u16string_view keys) {
     return MAKEWORD(LOBYTE(scan), modifiers);
 }
 
+// Whether each text fits its field of a shell link, terminator included:
+// the target, working folder and icon file MAX_PATH units, the arguments and
+// description INFOTIPSIZE. A link cuts what is longer and would lead
+// elsewhere.
+bool FitsShellLink(const ArgumentList& args) {
+    constexpr size_t kLimits[] = {MAX_PATH, 0, MAX_PATH, INFOTIPSIZE, INFOTIPSIZE, MAX_PATH};
+    for (size_t i = 0; i < args.size() && i < std::size(kLimits); ++i) {
+        if (kLimits[i] && args[i].ToText().size() >= kLimits[i]) return false;
+    }
+    return true;
+}
+
 // FileCreateShortcut(target, link [, workdir [, args [, description [, icon
-// [, hotkey [, iconindex [, state]]]]]]])
-int FileCreateShortcutBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
+// [, hotkey [, iconindex [, state]]]]]]]): a text too long for the link
+// sets @error 1.
+int FileCreateShortcutBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
     result.SetInt32(0);
+    if (!FitsShellLink(args)) {
+        interp.SetErrorValue(1);
+        return 0;
+    }
     ShellLink link;
     if (!link.Ready()) return 0;
     auto text = [&](size_t i) { return SystemPath(args[i].ToText()); };
@@ -284,18 +303,31 @@ int FileCreateNTFSLinkBuiltin(Interpreter&, ArgumentList& args, Variant& result)
 
 // ---- the recycle bin -----------------------------------------------------------------
 
-// FileRecycle(path)
-int FileRecycleBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
+// FileRecycle(path): the shell takes paths of fewer than MAX_PATH units
+// (longer ones crash or hang it): a longer one sets @error 1. What is still
+// there afterwards was not recycled, whatever the shell said (Wine reports
+// success on a read-only mount).
+int FileRecycleBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
+    result.SetInt32(0);
     std::wstring path;
-    bool recycled = AbsolutePath(SystemPath(args[0].ToText()), path) &&
-                    ShellFileOperation(FO_DELETE, path, L"", FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT);
+    if (!AbsolutePath(SystemPath(args[0].ToText()), path) || path.size() >= MAX_PATH) {
+        interp.SetErrorValue(1);
+        return 0;
+    }
+    bool recycled = ShellFileOperation(FO_DELETE, path, L"", FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT) &&
+                    ListMatches(path).empty();
     result.SetInt32(recycled ? 1 : 0);
     return 0;
 }
 
-// FileRecycleEmpty([drive])
-int FileRecycleEmptyBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
+// FileRecycleEmpty([drive]): a root of MAX_PATH units or more sets @error 1.
+int FileRecycleEmptyBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
     std::wstring root = args.empty() ? std::wstring() : SystemPath(args[0].ToText());
+    if (root.size() >= MAX_PATH) {
+        interp.SetErrorValue(1);
+        result.SetInt32(0);
+        return 0;
+    }
     HRESULT hr = SHEmptyRecycleBinW(nullptr, root.empty() ? nullptr : root.c_str(),
                                     SHERB_NOCONFIRMATION | SHERB_NOPROGRESSUI | SHERB_NOSOUND);
     result.SetInt32(SUCCEEDED(hr) ? 1 : 0);

@@ -1,6 +1,7 @@
 #include "system/file_system.h"
 
 #include <memory>
+#include <optional>
 
 #include "interp/interpreter.h"
 #include "system/file_paths.h"
@@ -47,44 +48,69 @@ struct TransferMode {
     bool otherVolume = false;
 };
 
-std::wstring LongPathOf(const std::wstring& path) {
-    DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0);
-    std::wstring out(size, L'\0');
-    DWORD length = size ? GetLongPathNameW(path.c_str(), out.data(), size) : 0;
-    if (length == 0 || length >= size) return path;
-    out.resize(length);
-    return out;
+// The name of the first entry matching `path`: for a plain path the file's
+// own entry, as its folder spells it (the long name for a short one).
+std::optional<std::wstring> EntryName(const std::wstring& path) {
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW(path.c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+    FindClose(search);
+    return std::wstring(data.cFileName);
 }
 
-// `from` and `to` are one file. Names that differ only in letter case are
-// renamed to the new spelling; two hard links of the file lose the source
-// link on a move; a short name of the file itself leaves nothing to do.
-// Nothing here can delete the file's only name.
+// Whether two names of one file are one entry of one folder: the file has
+// no other name, or both name the same entry of the same folder. When that
+// cannot be told they count as one entry, which deletes nothing.
+bool SameEntry(const std::wstring& a, const std::wstring& b) {
+    std::optional<BY_HANDLE_FILE_INFORMATION> info = FileInformation(a);
+    if (!info || info->nNumberOfLinks <= 1) return true;
+    std::optional<std::wstring> nameA = EntryName(a), nameB = EntryName(b);
+    std::optional<FileIdentity> folderA = IdentityOf(SplitPath(a).folder), folderB = IdentityOf(SplitPath(b).folder);
+    if (!nameA || !nameB || !folderA || !folderB) return true;
+    // Links of one file share its volume, so the folders' identities are
+    // plain proof here.
+    return SamePathText(*nameA, *nameB) && folderA == folderB;
+}
+
+// `from` and `to` are one file. Two hard links of it lose the source link on
+// a move; one entry written two ways (a short name, a \\?\ prefix, a linked
+// folder, another drive on the same folder) is left alone but for a change
+// of letter case. Nothing here can delete the file's only name.
 bool SettleSameFile(const std::wstring& from, const std::wstring& to, bool move) {
-    if (SamePathText(from, to)) return from == to || MoveFileW(from.c_str(), to.c_str());
-    if (move && !SamePathText(LongPathOf(from), LongPathOf(to))) return DeleteFileW(from.c_str());
+    if (!SameEntry(from, to)) return !move || RemoveFile(from);
+    std::optional<std::wstring> name = EntryName(from);
+    std::wstring_view wanted = LastPart(to);
+    if (name && *name != wanted && SamePathText(*name, wanted)) return MoveFileW(from.c_str(), to.c_str());
     return true;
 }
 
-bool CopyOver(const std::wstring& from, const std::wstring& to) {
-    if (!PathExists(to)) return CopyFileW(from.c_str(), to.c_str(), TRUE);
-    return ReplaceThroughTemporary(to, [&](const std::wstring& temporary) {
-        return CopyFileW(from.c_str(), temporary.c_str(), TRUE) != FALSE;
-    });
+// A copy is made beside `to` under a temporary name and takes `to`'s place
+// only when complete, so that a failed copy (a full volume) leaves no partial
+// file and an existing `to` as it was. A move deletes the source only then,
+// and should that fail the copy goes and the old `to` comes back.
+bool CopyThroughTemporary(const std::wstring& from, const std::wstring& to, bool move) {
+    auto copy = [&](const std::wstring& temporary) { return CopyFileW(from.c_str(), temporary.c_str(), TRUE) != FALSE; };
+    if (!move) return ReplaceThroughTemporary(to, copy);
+    return ReplaceThroughTemporary(to, copy, [&] { return RemoveFile(from); });
 }
 
-// A move across volumes copies first and deletes the source only after the
-// copy is complete; a failed overwrite leaves the old destination readable.
+bool Rename(const std::wstring& from, const std::wstring& to, bool replace) {
+    return MoveFileExW(from.c_str(), to.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) && ConfirmedGone(from);
+}
+
+// One file to its destination: a rename on one volume, a copy (and for a
+// move the deletion of the source) across volumes.
 bool TransferFile(const std::wstring& from, const std::wstring& to, const TransferMode& mode) {
-    if (PathExists(to)) {
+    bool replacing = PathExists(to);
+    if (replacing) {
         if (!mode.overwrite) return false;
         if (SameFile(from, to)) return SettleSameFile(from, to, mode.move);
     }
     if (mode.move && !mode.otherVolume) {
-        if (MoveFileExW(from.c_str(), to.c_str(), mode.overwrite ? MOVEFILE_REPLACE_EXISTING : 0)) return true;
+        if (Rename(from, to, replacing)) return true;
         if (GetLastError() != ERROR_NOT_SAME_DEVICE) return false;
     }
-    return CopyOver(from, to) && (!mode.move || DeleteFileW(from.c_str()));
+    return CopyThroughTemporary(from, to, mode.move);
 }
 
 // A folder stands for every file in it.
@@ -134,7 +160,7 @@ int FileDeleteBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) 
     int32_t deleted = 0;
     for (const FoundEntry& entry : ListMatches(pattern, &error)) {
         if (entry.IsFolder()) continue;
-        if (!DeleteFileW((folder + entry.name).c_str())) {
+        if (!RemoveFile(folder + entry.name)) {
             interp.SetExtendedValue(static_cast<int32_t>(GetLastError()));
             return 0;
         }
@@ -145,18 +171,10 @@ int FileDeleteBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) 
     return 0;
 }
 
-bool FindsAnything(const std::wstring& pattern) {
-    WIN32_FIND_DATAW data;
-    HANDLE search = FindFirstFileW(pattern.c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE) return false;
-    FindClose(search);
-    return true;
-}
-
 // FileExists(path)
 int FileExistsBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
     std::wstring path = SystemPath(args[0].ToText());
-    result.SetInt32(PathExists(path) || (HasWildcard(path) && FindsAnything(path)) ? 1 : 0);
+    result.SetInt32(PathExists(path) || (HasWildcard(path) && EntryName(path)) ? 1 : 0);
     return 0;
 }
 

@@ -369,7 +369,20 @@ int StartChild(Interpreter& interp, StartRequest& request, bool wait, Variant& r
     return 0;
 }
 
+// The most units a command line may have, terminator included:
+// CreateProcessW and CreateProcessAsUserW take 32767, CreateProcessWithLogonW
+// 1024. A longer one fails here, before the system sees it.
+constexpr size_t kCommandLineLimit = 32767;
+constexpr size_t kLogonCommandLineLimit = 1024;
+
+bool CommandLineFits(const StartRequest& request, size_t limit) {
+    if (request.commandLine.size() < limit) return true;
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+}
+
 bool CreateAsInterpreter(StartRequest& request, STARTUPINFOW& startup, bool inherit, PROCESS_INFORMATION& info) {
+    if (!CommandLineFits(request, kCommandLineLimit)) return false;
     return CreateProcessW(nullptr, request.commandLine.data(), nullptr, nullptr, inherit, request.CreationFlags(), nullptr,
                           request.Directory(), &startup, &info);
 }
@@ -594,6 +607,7 @@ enum LogonFlag : DWORD {
 // the new token on the interactive desktop.
 bool CreateAsLoggedOnUser(const Credentials& credentials, DWORD logonFlags, StartRequest& request, STARTUPINFOW& startup,
                           bool inherit, PROCESS_INFORMATION& info) {
+    if (!CommandLineFits(request, kCommandLineLimit)) return false;
     PrivilegeGrant privileges({kCreateAsUserPrivileges[0], kCreateAsUserPrivileges[1], kCreateAsUserPrivileges[2],
                                kCreateAsUserPrivileges[3]});
     if (!privileges.Granted()) return false;
@@ -651,7 +665,8 @@ int RunAsCommon(Interpreter& interp, ArgumentList& arguments, Variant& result, b
     return StartChild(interp, request, wait, result,
                       [&](StartRequest& r, STARTUPINFOW& startup, bool inherit, PROCESS_INFORMATION& info) {
                           if (asUser) return CreateAsLoggedOnUser(credentials, logonFlags, r, startup, inherit, info);
-                          return CreateProcessWithLogonW(credentials.User(), credentials.Domain(), credentials.Password(),
+                          return CommandLineFits(r, kLogonCommandLineLimit) &&
+                                 CreateProcessWithLogonW(credentials.User(), credentials.Domain(), credentials.Password(),
                                                          logonFlags, nullptr, r.commandLine.data(), r.CreationFlags(),
                                                          nullptr, r.Directory(), &startup, &info) != FALSE;
                       });
@@ -667,11 +682,23 @@ int RunAsWaitBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& resu
 
 // ---- ShellExecute ---------------------------------------------------------------
 
+// What the shell can take: a file (or URL) and a working folder of fewer
+// than MAX_PATH units (longer ones crash or hang Wine's shell), and with the
+// parameters a command line CreateProcessW can hold.
+bool ShellCanTake(const std::wstring& file, const std::wstring& parameters, const std::wstring& directory) {
+    return file.size() < MAX_PATH && directory.size() < MAX_PATH &&
+           file.size() + parameters.size() + 3 < kCommandLineLimit;  // quotes and a space
+}
+
 int ShellExecuteCommon(Interpreter& interp, ArgumentList& arguments, Variant& result, bool wait) {
     std::wstring file = WideOf(arguments[0].ToText());
     std::wstring parameters = Given(arguments, 1) ? WideOf(arguments[1].ToText()) : std::wstring();
     std::wstring directory = Given(arguments, 2) ? WideOf(arguments[2].ToText()) : std::wstring();
     std::wstring verb = Given(arguments, 3) ? WideOf(arguments[3].ToText()) : std::wstring();
+    if (!ShellCanTake(file, parameters, directory)) {
+        Fail(interp, result, 1);
+        return 0;
+    }
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     // No error box from the shell: the script learns of a failure from @error.

@@ -33,8 +33,9 @@ int BeepBuiltin(Interpreter&, ArgumentList& arguments, Variant&) {
 int SoundPlayBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
     std::wstring file = WideOf(arguments[0].ToText());
     // The name goes into an MCI command between double quotes: one inside
-    // it would let the name change the command.
-    if (file.find(L'"') != std::wstring::npos) {
+    // it would let the name change the command. MCI's drivers keep the name
+    // of a device element, a file path, in MAX_PATH units.
+    if (file.find(L'"') != std::wstring::npos || file.size() >= MAX_PATH) {
         result.SetInt32(0);
         interp.SetErrorValue(1);
         return 0;
