@@ -518,6 +518,17 @@ bool EvaluateCondition(Interpreter& interp, Tokens tokens, size_t& position, boo
     return true;
 }
 
+bool IsLiteral(const Token& token) noexcept {
+    switch (token.kind) {
+        case TokenKind::Int32Literal:
+        case TokenKind::Int64Literal:
+        case TokenKind::DoubleLiteral:
+        case TokenKind::StringLiteral: return true;
+        case TokenKind::Keyword: return token.integer != Keyword::Not && IsOperandKeyword(token.integer);
+        default: return false;
+    }
+}
+
 size_t FindClosingParen(Tokens tokens, size_t open) noexcept {
     int64_t depth = 0;
     for (size_t i = open; i < tokens.size(); ++i) {
