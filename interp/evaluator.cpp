@@ -504,7 +504,7 @@ bool EvaluateExpression(Interpreter& interp, Tokens tokens, size_t& position, Va
     if (position < endPosition && TakeSingleOperand(interp, tokens, position, result, endPosition)) return true;
     NestingGuard nesting(interp);
     if (nesting.TooDeep()) {
-        interp.RaiseError(kMsgNestingTooDeep, TokenAt(tokens, position).column);
+        ReportNestingTooDeep(interp, TokenAt(tokens, position).column);
         return false;
     }
     Evaluation evaluation(interp, tokens, position, endPosition);
