@@ -181,7 +181,7 @@ TEST_F(FunctionsTest, RecursionLimit) {
         {"direct", u"R(1)", u"Return R($n + 1)", 7},
         {"begun inside Execute", u"Execute('R(1)')", u"Return R($n + 1)", 7},
         {"through Execute", u"R(1)", u"Return Execute('R(' & $n + 1 & ')')", -1},
-        {"through Call", u"Call('R', 1)", u"Return Call('R', $n + 1)", -1},
+        {"through Call, begun inside Execute", u"Execute('Call(\"R\", 1)')", u"Return Call('R', $n + 1)", -1},
     };
     OnBigStack(size_t{1} << 30, [&] {
         for (const Case& c : cases) {
