@@ -15,13 +15,31 @@ namespace {
 
 enum class DeclarationKind { Variable, Const, Static, Enum };
 
+// Whether an expression can be complete after this token: no operand may
+// follow it directly.
+bool EndsValue(const Token& token) {
+    switch (token.kind) {
+        case TokenKind::MacroName:
+        case TokenKind::VariableName:
+        case TokenKind::MemberName:
+        case TokenKind::RightParen:
+        case TokenKind::RightBracket: return true;
+        default: return IsLiteral(token);
+    }
+}
+
 // The end of the initializer that starts at `from`: the next ',' outside
-// brackets, or the end of the line.
-size_t InitializerEnd(Tokens tokens, size_t from) {
+// brackets, or the end of the line. With `beforeNextName`, also a variable
+// outside brackets right after a complete value: in an Enum list that can
+// only be the next name with its comma missing.
+size_t InitializerEnd(Tokens tokens, size_t from, bool beforeNextName = false) {
     int64_t depth = 0;
     for (size_t i = from;; ++i) {
         switch (TokenAt(tokens, i).kind) {
             case TokenKind::EndOfLine: return i;
+            case TokenKind::VariableName:
+                if (beforeNextName && depth <= 0 && i > from && EndsValue(TokenAt(tokens, i - 1))) return i;
+                break;
             case TokenKind::LeftParen:
             case TokenKind::LeftBracket: ++depth; break;
             case TokenKind::RightParen:
@@ -213,7 +231,8 @@ bool Declaration::RunEnum() {
         ++position_;
         if (Current().kind == TokenKind::Equal) {
             ++position_;
-            if (!EvaluateExpression(interp_, tokens_, position_, running)) return false;
+            size_t end = InitializerEnd(tokens_, position_, true);
+            if (!EvaluateExpression(interp_, tokens_, position_, running, end)) return false;
         }
         if (variables_.FindVariable(variable.text.view(), mode_)) return Fail(kMsgAssignToConst, variable.column);
         variables_.DeclareVariable(variable.text, running, VariableFlag::Const, mode_);

@@ -8,13 +8,17 @@
 #include "interp/evaluator.h"
 #include "interp/functions.h"
 #include "interp/interpreter.h"
-#include "interp/run_loop.h"
 #include "source/lexer.h"
 #include "value/array.h"
 
 namespace korvex {
 
 namespace {
+
+// Code built at run time stands nowhere in the line being run, so its tokens
+// carry no column: what it raises there (only 154 gets through while errors
+// are suppressed) is reported without a marker.
+constexpr int16_t kNoColumn = -1;
 
 // Names given as strings are compared as the lexer writes them: upper case.
 Text UpperCaseName(const Variant& name) {
@@ -27,49 +31,40 @@ Text UpperCaseName(const Variant& name) {
     return upper;
 }
 
-// One level of code built at run time. It counts as a run loop, so that text
-// which executes itself ends with 154 at the nesting limit instead of
-// overflowing the stack; its errors are suppressed; and its evaluations
-// start afresh, like those of a function body. Everything is put back as it
-// was found, the suppression of an enclosing level included.
-class DynamicLevel {
+// Evaluates code built at run time with its errors suppressed, putting the
+// suppression back as it was found (an enclosing Execute keeps its own).
+// It is no run loop of its own: recursion begun inside reaches the same
+// depth as anywhere else, and text that executes itself nests evaluations
+// of the current call level until their limit stops the script (154).
+class SuppressedErrors {
 public:
-    explicit DynamicLevel(Interpreter& interp)
-        : interp_(interp),
-          suppressed_(interp.Reporter().Suppressed()),
-          nesting_(std::exchange(interp.ExpressionNesting(), 0)) {
-        ++interp.Run().depth;
-        interp.Reporter().SetSuppressed(true);
+    explicit SuppressedErrors(Interpreter& interp) : reporter_(interp.Reporter()), before_(reporter_.Suppressed()) {
+        reporter_.SetSuppressed(true);
     }
-    ~DynamicLevel() {
-        interp_.Reporter().SetSuppressed(suppressed_);
-        interp_.ExpressionNesting() = nesting_;
-        --interp_.Run().depth;
-    }
-    DynamicLevel(const DynamicLevel&) = delete;
-    DynamicLevel& operator=(const DynamicLevel&) = delete;
+    ~SuppressedErrors() { reporter_.SetSuppressed(before_); }
+    SuppressedErrors(const SuppressedErrors&) = delete;
+    SuppressedErrors& operator=(const SuppressedErrors&) = delete;
 
 private:
-    Interpreter& interp_;
-    bool suppressed_;
-    int nesting_;
+    ErrorReporter& reporter_;
+    bool before_;
 };
 
 // Execute(text): the value of the expression; tokens after it are ignored.
 // Only an expression is evaluated, never a statement: "$x = 5" compares.
 int ExecuteBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    if (NestingLimitReached(interp, -1)) return 1;
     bool evaluated = false;
     Variant value;
     {
-        DynamicLevel level(interp);
+        SuppressedErrors suppressed(interp);
         TokenList tokens;
         if (TokenizeLine(0, arguments[0].ToText().view(), false, tokens).ok && tokens.size() > 1) {
+            for (Token& token : tokens) token.column = kNoColumn;
             size_t position = 0;
             evaluated = EvaluateExpression(interp, tokens, position, value);
         }
     }
-    if (interp.Stopping()) return 1;  // Exit, or the nesting limit, inside a function it called
+    if (interp.Stopping()) return 1;  // 154, or Exit inside a function it called
     if (!evaluated) {
         interp.SetErrorValue(1);
         result.SetText(Text());
@@ -161,18 +156,18 @@ int CallFunctionBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& r
     if (count < function->requiredCount || count > function->parameterCount) return fail();
 
     TokenList call;
-    call.push_back(Token::WithText(TokenKind::UserFunctionName, 0, name));
-    call.push_back(Token::Simple(TokenKind::LeftParen, 0));
+    call.push_back(Token::WithText(TokenKind::UserFunctionName, kNoColumn, name));
+    call.push_back(Token::Simple(TokenKind::LeftParen, kNoColumn));
     interp.Vars().PushScope();
     for (size_t i = 0; i < values.size(); ++i) {
         Text variable(u"KORVEXCALLVARIABLE");
         variable.AppendAscii(std::to_string(firstIndex + static_cast<int64_t>(i)));
         interp.Vars().DeclareVariable(variable, values[i], 0, LookupMode::Current);
-        if (i > 0) call.push_back(Token::Simple(TokenKind::Comma, 0));
-        call.push_back(Token::WithText(TokenKind::VariableName, 0, std::move(variable)));
+        if (i > 0) call.push_back(Token::Simple(TokenKind::Comma, kNoColumn));
+        call.push_back(Token::WithText(TokenKind::VariableName, kNoColumn, std::move(variable)));
     }
-    call.push_back(Token::Simple(TokenKind::RightParen, 0));
-    call.push_back(Token::Simple(TokenKind::EndOfLine, 0));
+    call.push_back(Token::Simple(TokenKind::RightParen, kNoColumn));
+    call.push_back(Token::Simple(TokenKind::EndOfLine, kNoColumn));
     size_t position = 0;
     Variant value;
     bool called = CallUserFunction(interp, call, position, value);

@@ -504,7 +504,7 @@ bool EvaluateExpression(Interpreter& interp, Tokens tokens, size_t& position, Va
     if (position < endPosition && TakeSingleOperand(interp, tokens, position, result, endPosition)) return true;
     NestingGuard nesting(interp);
     if (nesting.TooDeep()) {
-        interp.RaiseError(kMsgNestingTooDeep, TokenAt(tokens, position).column);
+        ReportNestingTooDeep(interp, TokenAt(tokens, position).column);
         return false;
     }
     Evaluation evaluation(interp, tokens, position, endPosition);
@@ -516,6 +516,17 @@ bool EvaluateCondition(Interpreter& interp, Tokens tokens, size_t& position, boo
     if (!EvaluateExpression(interp, tokens, position, result)) return false;
     value = result.IsTrue();
     return true;
+}
+
+bool IsLiteral(const Token& token) noexcept {
+    switch (token.kind) {
+        case TokenKind::Int32Literal:
+        case TokenKind::Int64Literal:
+        case TokenKind::DoubleLiteral:
+        case TokenKind::StringLiteral: return true;
+        case TokenKind::Keyword: return token.integer != Keyword::Not && IsOperandKeyword(token.integer);
+        default: return false;
+    }
 }
 
 size_t FindClosingParen(Tokens tokens, size_t open) noexcept {

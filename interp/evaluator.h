@@ -33,6 +33,9 @@ bool EvaluateExpression(Interpreter& interp, Tokens tokens, size_t& position, Va
 // EvaluateExpression, then the truth of the value.
 bool EvaluateCondition(Interpreter& interp, Tokens tokens, size_t& position, bool& value);
 
+// A literal value: a number, a string, True, False, Default or Null.
+bool IsLiteral(const Token& token) noexcept;
+
 // The index of the ')' matching the '(' at `open`, counting parentheses
 // only; when the line ends first, the index of its end (a token that is no
 // ')').

@@ -50,19 +50,6 @@ struct Parameter {
     uint32_t Flags() const { return VariableFlag::Parameter | (isConst ? uint32_t{VariableFlag::Const} : 0u); }
 };
 
-bool IsDefaultLiteral(const Token& token) {
-    switch (token.kind) {
-        case TokenKind::Int32Literal:
-        case TokenKind::Int64Literal:
-        case TokenKind::DoubleLiteral:
-        case TokenKind::StringLiteral: return true;
-        case TokenKind::Keyword:
-            return token.integer == Keyword::True || token.integer == Keyword::False ||
-                   token.integer == Keyword::Default || token.integer == Keyword::Null;
-        default: return false;
-    }
-}
-
 // Walks the parameters of a Func line. BuildFunctionTable reads each header
 // once with every check; a call reads it again, trusting it.
 class HeaderReader {
@@ -100,7 +87,7 @@ public:
             if (parameter.byRef) return kMsgBadFunc;
             parameter.defaultAt = ++position_;
             if (Current().kind == TokenKind::Plus || Current().kind == TokenKind::Minus) ++position_;
-            if (!IsDefaultLiteral(Current())) return kMsgBadFunc;
+            if (!IsLiteral(Current())) return kMsgBadFunc;
             ++position_;
         }
         if (Current().kind == TokenKind::RightParen) {

@@ -134,7 +134,7 @@ bool StoreValue(RuntimeOptions& options, const OptionRow& row, const OptionSpec&
 }
 
 // OPT(name [, value]) and KORVEXSETOPTION: the value before the call;
-// `Default` as the value restores the option's default.
+// `Default` as the value restores the option's default (TrayMenuMode aside).
 int OptBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
     result.SetInt32(0);
     // Only a String names an option (no option name starts with '*', which
@@ -157,6 +157,8 @@ int OptBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
 
     const Variant& value = arguments[1];
     bool toDefault = value.KeywordId() == KeywordRecord::kDefaultId;
+    // For TrayMenuMode, Default means "leave the mode as it is".
+    if (toDefault && spec.kind == '#' && spec.first == kTrayMenuMode) return 0;
     if (spec.kind == 'c') {
         // The first unit of an empty text is its terminator, U+0000.
         options.*row->character = toDefault ? static_cast<char16_t>(spec.defaultValue) : value.ToText()[0];

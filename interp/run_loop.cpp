@@ -106,10 +106,16 @@ bool MayPump(Interpreter& interp) {
 
 }  // namespace
 
-bool NestingLimitReached(Interpreter& interp, int64_t column) {
-    if (interp.Run().depth < kMaxRunLoops) return false;
+void ReportNestingTooDeep(Interpreter& interp, int64_t column) {
+    // Code built at run time cannot swallow this one: going on would only
+    // run into the same limit again, or into the end of the stack.
     interp.Reporter().SetSuppressed(false);
     interp.RaiseError(kMsgNestingTooDeep, column);
+}
+
+bool NestingLimitReached(Interpreter& interp, int64_t column) {
+    if (interp.Run().depth < kMaxRunLoops) return false;
+    ReportNestingTooDeep(interp, column);
     return true;
 }
 

@@ -107,9 +107,10 @@ struct RunState {
 // error while errors are suppressed).
 bool RunLoop(Interpreter& interp, size_t startLine);
 
-// Reports 154 when another run loop would pass the nesting limit. The report
-// goes out even while errors are suppressed.
+// Reports 154 when another run loop would pass the nesting limit.
 bool NestingLimitReached(Interpreter& interp, int64_t column);
+// Reports 154, even while errors are suppressed; the script stops.
+void ReportNestingTooDeep(Interpreter& interp, int64_t column);
 
 // The exit request of the tray menu and of closing the main window: the run
 // ends through the exit sequence at the next turn.

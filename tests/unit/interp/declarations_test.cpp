@@ -94,6 +94,19 @@ TEST_F(DeclarationsTest, Errors) {
         {{}, u"Enum Step 1.5 $A", {157, 10}},
         {{}, u"Enum $A $B", {157, 8}},  // a separator error inside Enum
         {{}, u"Enum 5", {157, 5}},
+        {{}, u"Enum", {157, 4}},
+        {{}, u"Enum $A,", {157, 8}},
+        {{}, u"Enum $A, 5", {157, 9}},
+        {{}, u"Enum $A[2]", {157, 7}},
+        // A name right after a complete initializer is the next name with its
+        // comma missing, declared or not; anything else there is the
+        // expression's own error.
+        {{}, u"Enum $A = 1 $B", {157, 12}},
+        {{u"Dim $B"}, u"Enum $A = 1 $B", {157, 12}},
+        {{}, u"Enum $A = Abs(-1) $B, $C", {157, 18}},
+        {{}, u"Enum $A = 1 2", {110, 10}},
+        {{}, u"Enum $A = (1 $B)", {121, 13}},
+        {{}, u"Enum $A =", {110, 9}},
         {{u"Dim $A"}, u"Enum $A", {163, 5}},
     });
 }
@@ -134,6 +147,7 @@ TEST_F(DeclarationsTest, Enums) {
         {u"Enum Step - 2 $E0 = 10, $E1, $E2", {"Int32:10", "Int32:8", "Int32:6"}},
         {u"Const Enum $E0, $E1, $E2", {"Int32:0", "Int32:1", "Int32:2"}},
         {u"Global Enum Step +3 $E0, $E1, $E2", {"Int32:0", "Int32:3", "Int32:6"}},
+        {u"Enum $E0 = Abs(-2) * 3 - 7, $E1 = -$E0, $E2", {"Double:-1", "Double:1", "Double:2"}},
     };
     for (const Case& c : cases) {
         interp.Vars().Reset();

@@ -9,7 +9,7 @@
 #include "interp/blocks.h"
 #include "interp/functions.h"
 #include "interp/run_loop.h"
-#include "tests/unit/interp/interp_fixture.h"
+#include "tests/unit/interp/script_fixture.h"
 
 using namespace korvex;
 using namespace korvex::test;
@@ -84,15 +84,35 @@ TEST_F(DynamicTest, NestedExecuteLeavesTheOuterOneSuppressed) {
     EXPECT_EQ(Error(), (RaisedError{kMsgUndeclared, 22}));
 }
 
-TEST_F(DynamicTest, ExecuteOfItselfEndsAtTheNestingLimit) {
-    ASSERT_TRUE(Run(u"$code = 'Execute($code)'"));
-    // Each Execute counts as a run loop; start near the limit so that the
-    // native stack of the sanitizer build is not the subject of the test.
-    interp.Run().depth = kMaxRunLoops - 50;
-    EXPECT_FALSE(Run(u"$r = Execute($code)"));
-    EXPECT_EQ(Error(), (RaisedError{kMsgNestingTooDeep, -1}));  // reported although suppressed
-    EXPECT_EQ(interp.Run().depth, kMaxRunLoops - 50);
-    EXPECT_FALSE(reporter.Suppressed());
+// Every Execute evaluates its text one level deeper in the current
+// expression. Text nested too deep, or executing itself, ends at the limit
+// of those levels with 154, which Execute cannot suppress: the script stops.
+TEST_F(DynamicTest, NestingTooDeepInsideExecuteStopsTheScript) {
+    auto nested = [](int depth) {
+        std::u16string text;
+        for (int i = 0; i < depth; ++i) text += u"Abs(";
+        text += u"-1";
+        for (int i = 0; i < depth; ++i) text += u")";
+        return Str(text);
+    };
+    const int limit = Interpreter::kMaxExpressionNesting;
+    interp.Vars().DeclareVariable(Text(u"CODE"), Str(u"Execute($code)"), 0, LookupMode::Global);
+    interp.Vars().DeclareVariable(Text(u"DEEP"), nested(limit), 0, LookupMode::Global);
+    interp.Vars().DeclareVariable(Text(u"FITS"), nested(limit - 5), 0, LookupMode::Global);
+    OnBigStack(size_t{1} << 28, [&] {
+        EXPECT_TRUE(Run(u"$r = Execute($fits)")) << ErrorText();
+        EXPECT_EQ(Var(u"R"), "Double:1");
+        for (std::u16string line : {u"$r = Execute($deep)", u"$r = Execute($code)"}) {
+            ResetErrors();
+            interp.Vars().DeclareVariable(Text(u"R"), Str(u"before"), 0, LookupMode::Global);
+            EXPECT_FALSE(Run(line)) << Utf8(line);
+            EXPECT_EQ(Error(), (RaisedError{kMsgNestingTooDeep, -1})) << Utf8(line);  // no marker: not the line's text
+            EXPECT_TRUE(reporter.StopRequested()) << Utf8(line);
+            EXPECT_FALSE(reporter.Suppressed()) << Utf8(line);
+            EXPECT_EQ(interp.ExpressionNesting(), 0) << Utf8(line);
+            EXPECT_EQ(Var(u"R"), "String:before") << Utf8(line);
+        }
+    });
 }
 
 TEST_F(DynamicTest, AnErrorInAFunctionCalledByExecuteEndsTheFunction) {

@@ -2,7 +2,6 @@
 // @NumParams, @error across calls, the recursion limit, and what a call
 // keeps apart from its caller (open blocks, the With object).
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include "value/payloads.h"
 #include "tests/unit/interp/script_fixture.h"
@@ -26,22 +25,6 @@ public:
 int ObjCreateBuiltin(Interpreter&, ArgumentList&, Variant& result) {
     result.SetObject(std::make_unique<FakeObject>());
     return 0;
-}
-
-// Runs `work` on a thread with a stack of `bytes`, for recursion that the
-// sanitizers make deeper than the test runner's own stack.
-void OnBigStack(size_t bytes, const std::function<void()>& work) {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, bytes);
-    pthread_t thread;
-    auto run = [](void* argument) -> void* {
-        (*static_cast<const std::function<void()>*>(argument))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
 }
 
 }  // namespace
@@ -185,14 +168,33 @@ TEST_F(FunctionsTest, WithObjectPerCall) {
 }
 
 // The main script is run loop 1, so 1899 calls can be nested; the 1900th is
-// refused with 154 and the script ends, without overflowing the stack.
+// refused with 154 and the script ends, without overflowing the stack. Code
+// built at run time adds no level of its own, and its suppression of errors
+// does not hide the 154 (no marker when the refused call is in such code).
 TEST_F(FunctionsTest, RecursionLimit) {
+    struct Case {
+        const char* name;
+        std::u16string start, recurse;
+        int64_t column;
+    };
+    const Case cases[] = {
+        {"direct", u"R(1)", u"Return R($n + 1)", 7},
+        {"begun inside Execute", u"Execute('R(1)')", u"Return R($n + 1)", 7},
+        {"through Execute", u"R(1)", u"Return Execute('R(' & $n + 1 & ')')", -1},
+        {"through Call, begun inside Execute", u"Execute('Call(\"R\", 1)')", u"Return Call('R', $n + 1)", -1},
+    };
     OnBigStack(size_t{1} << 30, [&] {
-        Outcome outcome = RunScript({u"Func R($n)", u"If $n = 1899 Then ConsoleWrite('deepest ')", u"Return R($n + 1)",
-                                     u"EndFunc", u"R(1)", u"ConsoleWrite('not reached')"});
-        EXPECT_EQ(outcome.output, "deepest ");
-        EXPECT_EQ(FirstError(), std::make_pair(154, int64_t{3}));
-        EXPECT_EQ(outcome.exitCode, 1);
-        EXPECT_EQ(interp.Run().depth, 0);
+        for (const Case& c : cases) {
+            ResetErrors();
+            Outcome outcome = RunScript({u"Func R($n)", u"If $n = 1899 Then ConsoleWrite('deepest ')", c.recurse,
+                                         u"EndFunc", c.start, u"ConsoleWrite('not reached')"});
+            EXPECT_EQ(outcome.output, "deepest ") << c.name;
+            EXPECT_EQ(FirstError(), std::make_pair(154, int64_t{3})) << c.name;
+            ASSERT_FALSE(errors.empty());
+            EXPECT_EQ(errors[0].column, c.column) << c.name;
+            EXPECT_EQ(outcome.exitCode, 1) << c.name;
+            EXPECT_EQ(interp.Run().depth, 0) << c.name;
+            EXPECT_FALSE(reporter.Suppressed()) << c.name;
+        }
     });
 }

@@ -73,6 +73,9 @@ TEST_F(OptionsTest, SettingReturnsTheOldValueWithinTheKindsRules) {
         {u"Opt('GUIResizeMode', 1023)", "Int32:0"},
         {u"Opt('GUIResizeMode', 2000)", "Int32:1023"},  // outside the range: the default
         {u"Opt('GUIResizeMode', -1)", "Int32:0"},
+        {u"Opt('GUIResizeMode', 5)", "Int32:0"},
+        {u"Opt('GUIResizeMode', Default)", "Int32:5"},
+        {u"Opt('GUIResizeMode')", "Int32:0"},
         {u"Opt('CaretCoordMode', 2)", "Int32:1"},
         {u"Opt('CaretCoordMode', 3)", "Int32:2"},
         {u"Opt('CaretCoordMode')", "Int32:1"},
@@ -85,10 +88,12 @@ TEST_F(OptionsTest, SettingReturnsTheOldValueWithinTheKindsRules) {
         {u"Opt('GUIDataSeparatorChar', Default)", "String:7"},
         {u"Opt('GUIDataSeparatorChar')", "String:|"},
         {u"Opt('TrayMenuMode', 1 + 2 + 8 + 16)", "Int32:0"},  // only the four mode bits are kept
-        {u"Opt('TrayMenuMode', Default)", "Int32:11"},
-        {u"Opt('TrayMenuMode')", "Int32:0"},
+        {u"Opt('TrayMenuMode', Default)", "Int32:11"},  // Default changes nothing here
+        {u"Opt('TrayMenuMode')", "Int32:11"},
+        {u"Opt('TrayMenuMode', 0)", "Int32:11"},
+        {u"Opt('WinTitleMatchMode', Default)", "Int32:4"},
+        {u"Opt('WinTitleMatchMode')", "Int32:1"},
     });
-    EXPECT_EQ(interp.Options().winTitleMatchMode, 4);
     EXPECT_EQ(interp.Options().sendKeyDelay, 5);
     EXPECT_TRUE(interp.Options().mustDeclareVars == false);
 }

@@ -6,6 +6,8 @@
 // entry to the adlib list, due one period from now.
 #pragma once
 
+#include <pthread.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +33,22 @@ struct FakeHost : RunLoopHost {
     void Sleep(uint32_t milliseconds) override { clock += milliseconds; }
     uint32_t Now() override { return clock; }
 };
+
+// Runs `work` on a thread with a stack of `bytes`, for recursion that the
+// sanitizers make deeper than the test runner's own stack.
+inline void OnBigStack(size_t bytes, const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, bytes);
+    pthread_t thread;
+    auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
 
 // A script and what it must write, for tables of cases.
 struct ScriptCase {
