@@ -53,16 +53,11 @@ FileSearch* HandleTable::SearchAt(const Variant& handle) {
 bool HandleTable::Close(const Variant& handle) {
     Slot* slot = SlotAt(handle);
     if (!slot) return false;
-    bool written = !slot->file || slot->file->Close();
     *slot = Slot{};
-    return written;
+    return true;
 }
 
-void HandleTable::WriteAllBuffered() {
-    for (Slot& slot : slots_) {
-        if (slot.file) slot.file->WriteBuffered();
-    }
-}
+void HandleTable::WriteAllBuffered() {}
 
 void HandleTable::CloseAll() { slots_.clear(); }
 
