@@ -7,8 +7,7 @@
 namespace korvex {
 
 HandleTable& HandleTable::Instance() {
-    // Destroyed at process exit, which closes (and so writes out) every
-    // file a script left open.
+    // Destroyed at process exit, which closes every file a script left open.
     static HandleTable table;
     return table;
 }
@@ -57,8 +56,6 @@ bool HandleTable::Close(const Variant& handle) {
     return true;
 }
 
-void HandleTable::WriteAllBuffered() {}
-
 void HandleTable::CloseAll() { slots_.clear(); }
 
 int HandOut(Interpreter& interp, int32_t handle, Variant& result) {
@@ -70,7 +67,5 @@ int HandOut(Interpreter& interp, int32_t handle, Variant& result) {
     result.SetInt32(handle);
     return 0;
 }
-
-void WriteBufferedFileData() { HandleTable::Instance().WriteAllBuffered(); }
 
 }  // namespace korvex
