@@ -1,7 +1,8 @@
 // File benchmark: a text file of 50 MB written line by line (as FileWriteLine
 // writes: each line with its break handed to the system in one write, nothing
-// kept back in a buffer) and read back line by line (as FileReadLine reads),
-// in ANSI and in UTF-8, through TextFile; then a file of 100 MB read whole into
+// kept back in a buffer, so its floor is as many bare system writes, measured
+// first) and read back line by line (as FileReadLine reads), in ANSI and in
+// UTF-8, through TextFile; then a file of 100 MB read whole into
 // one text and written whole from it, with the growth of the peak resident
 // memory, which must stay near the size of that text (the file is never held
 // a second time). bench/files.py does the same in Python, whose writes wait in
@@ -51,6 +52,19 @@ bool WriteLines(const Text& path, uint32_t encoding) {
     return true;
 }
 
+// The floor of writing line by line when every line reaches the system in
+// its call: as many bare system writes of as many bytes, nothing encoded.
+bool SystemWrites(const Text& path) {
+    platform::File file;
+    if (!file.Open(path.view(), platform::FileAccess::Write)) return false;
+    std::string line(50, 'x');
+    line += "\r\n";
+    for (int i = 0; i < kLines; ++i) {
+        if (!file.Write(line.data(), line.size())) return false;
+    }
+    return true;
+}
+
 int64_t ReadLines(const Text& path) {
     TextFile file;
     if (!file.Open(path)) return -1;
@@ -78,11 +92,17 @@ int main() {
         const char* read;
         uint32_t flag;
     };
+    int64_t start = platform::PerformanceCounter();
+    if (!SystemWrites(Text::FromUtf8(folder + "/system_writes"))) return 1;
+    double floor = Milliseconds(start);
+    report("system_writes", floor);
     for (Encoding e : {Encoding{"write_lines_ansi", "read_lines_ansi", 0}, Encoding{"write_lines_utf8", "read_lines_utf8", kTextUtf8NoBom}}) {
         Text path = Text::FromUtf8(folder + "/" + e.write);
-        int64_t start = platform::PerformanceCounter();
+        start = platform::PerformanceCounter();
         if (!WriteLines(path, e.flag)) return 1;
-        report(e.write, Milliseconds(start));
+        double ms = Milliseconds(start);
+        report(e.write, ms);
+        std::printf("  %s / system_writes: %.2f\n", e.write, ms / floor);
         start = platform::PerformanceCounter();
         if (ReadLines(path) != int64_t{kLines} * 50) return 1;
         report(e.read, Milliseconds(start));
@@ -97,7 +117,7 @@ int main() {
         std::fclose(f);
     }
     double before = PeakMegabytes();
-    int64_t start = platform::PerformanceCounter();
+    start = platform::PerformanceCounter();
     TextFile file;
     Text text;
     if (!file.Open(whole) || file.ReadText(INT64_MAX, text) != kWholeBytes) return 1;
