@@ -1,10 +1,12 @@
 // File benchmark: a text file of 50 MB written line by line (as FileWriteLine
-// writes) and read back line by line (as FileReadLine reads), in ANSI and in
-// UTF-8, through TextFile; then a file of 100 MB read whole into one text and
-// written whole from it, with the growth of the peak resident memory, which
-// must stay near the size of that text (the file is never held a second
-// time). bench/files.py does the same in Python; its figures are printed
-// alongside when python3 is found.
+// writes: each line with its break handed to the system in one write, nothing
+// kept back in a buffer, so its floor is as many bare system writes, measured
+// first) and read back line by line (as FileReadLine reads), in ANSI and in
+// UTF-8, through TextFile; then a file of 100 MB read whole into
+// one text and written whole from it, with the growth of the peak resident
+// memory, which must stay near the size of that text (the file is never held
+// a second time). bench/files.py does the same in Python, whose writes wait in
+// a buffer; its figures are printed alongside when python3 is found.
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -45,9 +47,22 @@ bool WriteLines(const Text& path, uint32_t encoding) {
         size_t n = 0;
         for (char c : ascii.substr(0, 49)) line[n++] = static_cast<char16_t>(c);
         line[n++] = u'\u00E9';
-        if (!file.WriteText(std::u16string_view(line, n)) || !file.WriteText(u"\r\n")) return false;
+        if (!file.WriteText(std::u16string_view(line, n), u"\r\n")) return false;
     }
-    return file.Close();
+    return true;
+}
+
+// The floor of writing line by line when every line reaches the system in
+// its call: as many bare system writes of as many bytes, nothing encoded.
+bool SystemWrites(const Text& path) {
+    platform::File file;
+    if (!file.Open(path.view(), platform::FileAccess::Write)) return false;
+    std::string line(50, 'x');
+    line += "\r\n";
+    for (int i = 0; i < kLines; ++i) {
+        if (!file.Write(line.data(), line.size())) return false;
+    }
+    return true;
 }
 
 int64_t ReadLines(const Text& path) {
@@ -77,11 +92,17 @@ int main() {
         const char* read;
         uint32_t flag;
     };
+    int64_t start = platform::PerformanceCounter();
+    if (!SystemWrites(Text::FromUtf8(folder + "/system_writes"))) return 1;
+    double floor = Milliseconds(start);
+    report("system_writes", floor);
     for (Encoding e : {Encoding{"write_lines_ansi", "read_lines_ansi", 0}, Encoding{"write_lines_utf8", "read_lines_utf8", kTextUtf8NoBom}}) {
         Text path = Text::FromUtf8(folder + "/" + e.write);
-        int64_t start = platform::PerformanceCounter();
+        start = platform::PerformanceCounter();
         if (!WriteLines(path, e.flag)) return 1;
-        report(e.write, Milliseconds(start));
+        double ms = Milliseconds(start);
+        report(e.write, ms);
+        std::printf("  %s / system_writes: %.2f\n", e.write, ms / floor);
         start = platform::PerformanceCounter();
         if (ReadLines(path) != int64_t{kLines} * 50) return 1;
         report(e.read, Milliseconds(start));
@@ -96,7 +117,7 @@ int main() {
         std::fclose(f);
     }
     double before = PeakMegabytes();
-    int64_t start = platform::PerformanceCounter();
+    start = platform::PerformanceCounter();
     TextFile file;
     Text text;
     if (!file.Open(whole) || file.ReadText(INT64_MAX, text) != kWholeBytes) return 1;
@@ -104,7 +125,8 @@ int main() {
     report("read_whole_100mb", Milliseconds(start));
     double afterRead = PeakMegabytes();
     start = platform::PerformanceCounter();
-    if (!file.Open(whole, kTextWrite | kTextUtf8NoBom) || !file.WriteText(text.view()) || !file.Close()) return 1;
+    if (!file.Open(whole, kTextWrite | kTextUtf8NoBom) || !file.WriteText(text.view())) return 1;
+    file.Close();
     report("write_whole_100mb", Milliseconds(start));
     std::printf("peak memory growth: reading %.0f MB, writing %.0f MB, for a text of %.0f MB\n", afterRead - before,
                 PeakMegabytes() - afterRead, static_cast<double>(text.size() * 2) / 1048576.0);

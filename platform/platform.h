@@ -44,7 +44,10 @@ bool GetEnvironment(std::u16string_view name, std::u16string& value);
 
 // ---- files ------------------------------------------------------------------
 // How File::Open opens: Read needs an existing file; Append opens it, or creates
-// it, for reading and writing; Write creates it empty for reading and writing.
+// it, for reading and appending: every write goes to the end of the file as it
+// is at that moment, after whatever other writers (other processes too) have
+// added, wherever the position stands; Write creates it empty for reading and
+// writing at the position.
 enum class FileAccess { Read, Append, Write };
 enum class SeekOrigin { Begin, Current, End };
 
@@ -60,7 +63,8 @@ public:
     bool Open(std::u16string_view path, FileAccess access = FileAccess::Read);
     // Returns the number of bytes read, 0 at the end, -1 on failure.
     int64_t Read(void* buffer, uint32_t bytes);
-    // False unless every byte was written.
+    // Hands the bytes to the system, in one write where the system takes them
+    // in one; false unless every byte was written.
     bool Write(const void* bytes, size_t count);
     // Moves the system's file position; the new position, or -1 on failure
     // (a position before the start of the file is refused).
@@ -73,6 +77,7 @@ public:
 private:
     static constexpr intptr_t kClosed = -1;
     intptr_t handle_ = kClosed;
+    bool appending_ = false;
 };
 
 // The system's code for why the last call failed (GetLastError, errno).

@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "source/text_writer.h"
+
 namespace korvex {
 
 namespace {
@@ -68,25 +70,31 @@ bool TextFile::Open(const Text& path, uint32_t flags) {
         openError_ = platform::LastSystemError();
         return false;
     }
-    if (!buffer_) buffer_ = std::make_unique<uint8_t[]>(kBufferSize);
     flags_ = flags;
-    bool empty = access == platform::FileAccess::Write || (access == platform::FileAccess::Append && file_.Size() == 0);
-    if (empty) {
-        if (StartNewText()) return true;
+    bool appending = access == platform::FileAccess::Append;
+    bool opened;
+    if (access == platform::FileAccess::Write || (appending && file_.Size() == 0)) {
+        opened = StartNewText();
     } else {
         // Fills the buffer as far as the file goes; detection works on it and
         // reading then continues from it.
         Ensure(kBufferSize);
-        if (!failed_) {
-            bool appending = access == platform::FileAccess::Append;
+        opened = !failed_;
+        if (opened) {
             DetectEncoding(path, appending ? flags & (kTextUtf16Le | kTextUtf16Be) : flags);
             pos_ = bomLength_;
-            if (!appending || Seek(0, platform::SeekOrigin::End)) return true;
+        }
+        if (opened && appending) {
+            // An appender starts at the end and may never read: its buffer goes.
+            int64_t size = file_.Seek(0, platform::SeekOrigin::End);
+            opened = size >= 0;
+            DropBuffer(size);
+            buffer_.reset();
+            capacity_ = 0;
         }
     }
+    if (opened) return true;
     openError_ = platform::LastSystemError();
-    writing_ = false;  // a BOM that could not be written is dropped with the file
-    writer_.Start(0);
     Close();
     return false;
 }
@@ -111,18 +119,15 @@ bool TextFile::StartNewText() {
     }
     bomLength_ = static_cast<uint32_t>(bom.size());
     DropBuffer(0);
-    return bom.empty() || (WriteBytes(bom) && WriteBuffered());
+    return bom.empty() || WriteBytes(bom);
 }
 
-bool TextFile::Close() {
-    bool written = !writing_ || writer_.Flush();
+void TextFile::Close() {
     file_.Close();
     DropBuffer(0);
-    writing_ = false;
     flags_ = kTextRead;
     encoding_ = TextEncoding::Ansi;
     bomLength_ = 0;
-    return written;
 }
 
 void TextFile::DropBuffer(int64_t position) {
@@ -159,7 +164,18 @@ void TextFile::DetectEncoding(const Text& path, uint32_t presets) {
     }
 }
 
+// Sized to the file when it is small; a file that grows meanwhile is still
+// read whole, a buffer at a time.
+void TextFile::AllocateBuffer() {
+    int64_t size = file_.Size();
+    capacity_ = size < 0 || size >= static_cast<int64_t>(kBufferSize) ? kBufferSize
+                                                                       : std::max(static_cast<size_t>(size), kSmallBufferSize);
+    buffer_ = std::make_unique<uint8_t[]>(capacity_);
+}
+
 bool TextFile::Ensure(size_t count) {
+    if (!buffer_) AllocateBuffer();
+    count = std::min(count, capacity_);
     while (fill_ - pos_ < count) {
         if (atEnd_) return false;
         // Keep the unread tail (a CR waiting for its LF, half a UTF-16 unit)
@@ -169,7 +185,7 @@ bool TextFile::Ensure(size_t count) {
         bufferStart_ += static_cast<int64_t>(pos_);
         fill_ = keep;
         pos_ = 0;
-        int64_t n = file_.Read(buffer_.get() + fill_, static_cast<uint32_t>(kBufferSize - fill_));
+        int64_t n = file_.Read(buffer_.get() + fill_, static_cast<uint32_t>(capacity_ - fill_));
         if (n <= 0) {
             atEnd_ = true;
             failed_ = n < 0;
@@ -181,58 +197,66 @@ bool TextFile::Ensure(size_t count) {
 }
 
 bool TextFile::BeginRead() {
-    if (!IsOpen()) return false;
-    if (writing_) {
-        bool written = writer_.Flush();
-        DropBuffer(writer_.Position());
-        writing_ = false;
-        if (!written) return false;
-    }
-    return !failed_;
+    if (!IsOpen() || failed_) return false;
+    atEnd_ = false;
+    return true;
 }
 
 bool TextFile::BeginWrite() {
     if (!IsOpen() || !IsWritable()) return false;
-    if (writing_) return true;
     int64_t position = Position();
-    // The system stands at the end of the read-ahead, not at the position.
-    if (fill_ > 0 && file_.Seek(position, platform::SeekOrigin::Begin) < 0) return false;
+    // The system stands at the end of the read-ahead, not at the position; an
+    // append goes to the end of the file wherever the system stands.
+    if (fill_ > 0 && !IsAppending() && file_.Seek(position, platform::SeekOrigin::Begin) < 0) return false;
     DropBuffer(position);
-    writer_.Start(position);
-    writing_ = true;
     return true;
 }
 
-bool TextFile::WriteText(std::u16string_view text) { return BeginWrite() && writer_.WriteText(text, encoding_); }
+bool TextFile::EndWrite(int64_t written) {
+    if (written >= 0 && !IsAppending()) {
+        bufferStart_ += written;
+        return true;
+    }
+    // An append lands wherever the end of the file then was; a refused write
+    // may have left part of its bytes: either way the system knows the place.
+    int64_t at = file_.Seek(0, platform::SeekOrigin::Current);
+    if (at >= 0) bufferStart_ = at;
+    return written >= 0;
+}
 
-bool TextFile::WriteBytes(std::span<const uint8_t> bytes) { return BeginWrite() && writer_.WriteBytes(bytes); }
+// Writing nothing leaves the position where it is, also when appending.
+bool TextFile::WriteText(std::u16string_view text, std::u16string_view end) {
+    if (text.empty() && end.empty()) return IsWritable();
+    return BeginWrite() && EndWrite(WriteEncodedText(file_, text, end, encoding_));
+}
 
-bool TextFile::WriteBuffered() { return !writing_ || writer_.Flush(); }
+bool TextFile::WriteBytes(std::span<const uint8_t> bytes) {
+    if (bytes.empty()) return IsWritable();
+    return BeginWrite() && EndWrite(file_.Write(bytes.data(), bytes.size()) ? static_cast<int64_t>(bytes.size()) : -1);
+}
 
-bool TextFile::Flush() { return IsOpen() && WriteBuffered() && file_.Flush(); }
+bool TextFile::Flush() { return IsOpen() && file_.Flush(); }
 
 bool TextFile::Seek(int64_t offset, platform::SeekOrigin origin) {
     if (!IsOpen()) return false;
     int64_t target = offset;
     if (origin == platform::SeekOrigin::Current && __builtin_add_overflow(Position(), offset, &target)) return false;
     if (origin == platform::SeekOrigin::End) {
-        if (!WriteBuffered()) return false;
         int64_t size = file_.Size();
         if (size < 0 || __builtin_add_overflow(size, offset, &target)) return false;
     }
     if (target < 0) return false;
-    if (!writing_ && target >= bufferStart_ && target - bufferStart_ <= static_cast<int64_t>(fill_)) {
+    if (target >= bufferStart_ && target - bufferStart_ <= static_cast<int64_t>(fill_)) {
         pos_ = static_cast<size_t>(target - bufferStart_);
         return true;
     }
-    if (!WriteBuffered() || file_.Seek(target, platform::SeekOrigin::Begin) < 0) return false;
+    if (file_.Seek(target, platform::SeekOrigin::Begin) < 0) return false;
     DropBuffer(target);
-    writing_ = false;
     return true;
 }
 
 int64_t TextFile::BytesLeft() {
-    if (!IsOpen() || !WriteBuffered()) return 0;
+    if (!IsOpen()) return 0;
     int64_t size = file_.Size();
     return size > Position() ? size - Position() : 0;
 }

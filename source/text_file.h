@@ -1,6 +1,9 @@
-// TextFile: a file read as text through a 64 KiB buffer, its encoding told by
-// its byte-order mark or by a UTF-8 test, and in the write modes written
-// through a TextWriter. The script reader and the file built-ins both use it.
+// TextFile: a file read as text through a buffer of up to 64 KiB, its
+// encoding told by its byte-order mark or by a UTF-8 test, and in the write
+// modes written straight to the system (source/text_writer.h). The script
+// reader and the file built-ins both use it. The read buffer is allocated by
+// the first read and sized to the file, so a file that is only written, or a
+// small one, does not cost a full buffer.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +12,6 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "source/text_writer.h"
 #include "value/text.h"
 
 namespace korvex {
@@ -19,7 +21,7 @@ enum class TextEncoding { Ansi, Utf16Le, Utf16Be, Utf8 };
 // Open flags, the same bits as the file built-ins' open mode.
 enum TextFileFlag : uint32_t {
     kTextRead = 0,
-    kTextAppend = 1,             // read and write, created when missing, positioned at the end (wins over write)
+    kTextAppend = 1,             // read, and write at the end of the file; created when missing (wins over write)
     kTextWrite = 2,              // read and write, emptied first
     kTextCreatePath = 8,         // the file built-ins create the missing folders first
     kTextBinary = 16,            // raw bytes: no detection, no BOM
@@ -33,12 +35,14 @@ enum TextFileFlag : uint32_t {
 class TextFile {
 public:
     static constexpr size_t kBufferSize = 65536;
+    // The smallest read buffer, for files smaller than that.
+    static constexpr size_t kSmallBufferSize = 4096;
     // What the system says of a name it cannot use (ERROR_INVALID_NAME).
     static constexpr uint32_t kInvalidNameError = 123;
 
     enum class ReadResult { Line, EndOfFile, Failed };
 
-    TextFile() : writer_(file_) {}
+    TextFile() = default;
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
     ~TextFile() { Close(); }
@@ -48,11 +52,11 @@ public:
     // UTF-16 flags preset it: text is added in the file's own encoding).
     // Writing, and appending to an empty file, take it from the flags (UTF-16
     // LE, UTF-16 BE, UTF-8 with BOM, UTF-8, else ANSI) and write its BOM at
-    // once. False when the file cannot be opened or read (a folder, for one);
-    // OpenError() then holds the system's reason.
+    // once. Appending starts at the end of the file. False when the file
+    // cannot be opened or read (a folder, for one); OpenError() then holds
+    // the system's reason.
     bool Open(const Text& path, uint32_t flags = kTextRead);
-    // Writes out what is still buffered and closes; false when that failed.
-    bool Close();
+    void Close();
     bool IsOpen() const { return file_.IsOpen(); }
     uint32_t OpenError() const { return openError_; }
 
@@ -72,13 +76,15 @@ public:
     int64_t BytesLeft();
 
     bool IsWritable() const { return (flags_ & (kTextAppend | kTextWrite)) != 0; }
-    // At the position, after any read-ahead is given up. False when the file
-    // is not open for writing or the system refuses the bytes.
-    bool WriteText(std::u16string_view text);
+    bool IsAppending() const { return (flags_ & kTextAppend) != 0; }
+    // Written before returning: at the position, or when appending at the end
+    // of the file as it is then, wherever the position stood; the position
+    // then follows the bytes written. `end` (a line break) goes in the same
+    // write as the text. False when the file is not open for writing or the
+    // system did not take every byte; the position then follows what it took.
+    bool WriteText(std::u16string_view text, std::u16string_view end = {});
     bool WriteBytes(std::span<const uint8_t> bytes);
-    // Hands buffered bytes to the system.
-    bool WriteBuffered();
-    // Hands buffered bytes to the system and has it commit the file to disk.
+    // Has the system commit the file to disk.
     bool Flush();
 
     // Origin Begin, Current or End; the position counts bytes from the start
@@ -86,7 +92,7 @@ public:
     // start or the system refuses it; the position is then unchanged.
     bool Seek(int64_t offset, platform::SeekOrigin origin);
     // Byte offset in the file of the next byte read or written.
-    int64_t Position() const { return writing_ ? writer_.Position() : bufferStart_ + static_cast<int64_t>(pos_); }
+    int64_t Position() const { return bufferStart_ + static_cast<int64_t>(pos_); }
 
     TextEncoding Encoding() const { return encoding_; }
     uint32_t BomLength() const { return bomLength_; }
@@ -94,13 +100,17 @@ public:
     bool IsUtf16() const { return encoding_ == TextEncoding::Utf16Le || encoding_ == TextEncoding::Utf16Be; }
 
 private:
-    // Makes at least `count` unread bytes available in the buffer; false at
-    // the end of the file or on a failed read.
+    // Makes at least `count` unread bytes available in the buffer (at most
+    // what the buffer holds); false at the end of the file or on a failed read.
     bool Ensure(size_t count);
-    // Switch between reading and writing: the read-ahead and the pending
-    // writes must not both exist, and the system's position must follow.
+    void AllocateBuffer();
+    // Every read asks the system again at the end of the file, which may
+    // have grown since; a refused read stays refused until the next seek.
     bool BeginRead();
+    // A write gives up the read-ahead first, and the system's position must
+    // stand at the logical one; afterwards the position follows the write.
     bool BeginWrite();
+    bool EndWrite(int64_t written);
     void DropBuffer(int64_t position);
     void DetectEncoding(const Text& path, uint32_t presets);
     bool StartNewText();
@@ -112,14 +122,13 @@ private:
     void AppendConverted(const uint8_t* bytes, size_t count, Text& text);
 
     platform::File file_;
-    TextWriter writer_;
-    std::unique_ptr<uint8_t[]> buffer_;
+    std::unique_ptr<uint8_t[]> buffer_;  // the read-ahead, none until the first read
+    size_t capacity_ = 0;
     size_t fill_ = 0;
     size_t pos_ = 0;
     int64_t bufferStart_ = 0;  // file offset of buffer_[0]; the system stands at bufferStart_ + fill_
     bool atEnd_ = false;
     bool failed_ = false;
-    bool writing_ = false;  // pending bytes may sit in the writer; the read buffer is empty
     uint32_t flags_ = kTextRead;
     uint32_t openError_ = 0;
     TextEncoding encoding_ = TextEncoding::Ansi;

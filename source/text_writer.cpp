@@ -1,6 +1,5 @@
 #include "source/text_writer.h"
 
-#include <cstring>
 #include <string>
 
 #include "source/text_file.h"
@@ -9,77 +8,53 @@ namespace korvex {
 
 namespace {
 
-// Text is encoded this many units at a time; a slice never ends between the
-// two halves of a surrogate pair, which the converters would each replace.
-constexpr size_t kSliceUnits = 16384;
-
+// A slice never ends between the two halves of a surrogate pair, which the
+// converters would each replace.
 size_t SliceLength(std::u16string_view text) {
-    if (text.size() <= kSliceUnits) return text.size();
-    char16_t last = text[kSliceUnits - 1];
-    return last >= 0xD800 && last < 0xDC00 ? kSliceUnits - 1 : kSliceUnits;
+    if (text.size() <= kWriteSliceUnits) return text.size();
+    char16_t last = text[kWriteSliceUnits - 1];
+    return last >= 0xD800 && last < 0xDC00 ? kWriteSliceUnits - 1 : kWriteSliceUnits;
 }
 
-std::span<const uint8_t> Bytes(const std::string& s) {
-    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+void AppendEncoded(std::u16string_view text, TextEncoding encoding, std::string& out) {
+    if (text.empty()) return;
+    switch (encoding) {
+    case TextEncoding::Ansi:
+    case TextEncoding::Utf8: {
+        std::string bytes = encoding == TextEncoding::Ansi ? platform::WideToAnsi(text) : platform::WideToUtf8(text);
+        if (out.empty()) out = std::move(bytes);
+        else out += bytes;
+        break;
+    }
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be: {
+        bool big = encoding == TextEncoding::Utf16Be;
+        size_t at = out.size();
+        out.resize(at + text.size() * 2);
+        for (size_t i = 0; i < text.size(); ++i) {
+            out[at + 2 * i + (big ? 1 : 0)] = static_cast<char>(text[i] & 0xFF);
+            out[at + 2 * i + (big ? 0 : 1)] = static_cast<char>(text[i] >> 8);
+        }
+        break;
+    }
+    }
 }
 
 }  // namespace
 
-void TextWriter::Start(int64_t position) {
-    start_ = position;
-    fill_ = 0;
-}
-
-bool TextWriter::WriteBytes(std::span<const uint8_t> bytes) {
-    if (fill_ + bytes.size() > kBufferSize && !Flush()) return false;
-    if (bytes.size() >= kBufferSize) {  // nothing gained by copying it first
-        if (!file_.Write(bytes.data(), bytes.size())) return Resync();
-        start_ += static_cast<int64_t>(bytes.size());
-        return true;
-    }
-    if (!buffer_) buffer_ = std::make_unique<uint8_t[]>(kBufferSize);
-    std::memcpy(buffer_.get() + fill_, bytes.data(), bytes.size());
-    fill_ += bytes.size();
-    return true;
-}
-
-bool TextWriter::WriteText(std::u16string_view text, TextEncoding encoding) {
-    std::string encoded;
-    while (!text.empty()) {
+int64_t WriteEncodedText(platform::File& file, std::u16string_view text, std::u16string_view end, TextEncoding encoding) {
+    std::string bytes;
+    int64_t written = 0;
+    do {
         std::u16string_view slice = text.substr(0, SliceLength(text));
         text.remove_prefix(slice.size());
-        switch (encoding) {
-        case TextEncoding::Ansi: encoded = platform::WideToAnsi(slice); break;
-        case TextEncoding::Utf8: encoded = platform::WideToUtf8(slice); break;
-        case TextEncoding::Utf16Le:
-        case TextEncoding::Utf16Be: {
-            bool big = encoding == TextEncoding::Utf16Be;
-            encoded.resize(slice.size() * 2);
-            for (size_t i = 0; i < slice.size(); ++i) {
-                encoded[2 * i + (big ? 1 : 0)] = static_cast<char>(slice[i] & 0xFF);
-                encoded[2 * i + (big ? 0 : 1)] = static_cast<char>(slice[i] >> 8);
-            }
-            break;
-        }
-        }
-        if (!WriteBytes(Bytes(encoded))) return false;
-    }
-    return true;
-}
-
-bool TextWriter::Flush() {
-    if (fill_ == 0) return true;
-    if (!file_.Write(buffer_.get(), fill_)) return Resync();
-    Start(start_ + static_cast<int64_t>(fill_));
-    return true;
-}
-
-// After a refused write some bytes may have reached the file: go on from
-// where the system stands.
-bool TextWriter::Resync() {
-    int64_t at = file_.Seek(0, platform::SeekOrigin::Current);
-    Start(at >= 0 ? at : start_);
-    return false;
+        bytes.clear();
+        AppendEncoded(slice, encoding, bytes);
+        if (text.empty()) AppendEncoded(end, encoding, bytes);
+        if (!file.Write(bytes.data(), bytes.size())) return -1;
+        written += static_cast<int64_t>(bytes.size());
+    } while (!text.empty());
+    return written;
 }
 
 }  // namespace korvex

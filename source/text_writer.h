@@ -1,12 +1,14 @@
-// TextWriter: the write side of a TextFile. Bytes, and text encoded a slice
-// at a time, collect in a 64 KiB buffer that goes to the file when it fills
-// and on Flush, so many small writes cost few system calls and a long text is
-// never held a second time in encoded form.
+// WriteEncodedText: the write side of a TextFile. Nothing waits in a buffer
+// of ours: the text is encoded a slice at a time and every slice goes to the
+// system within the call, so a write that reports success is in the file
+// even if the process is killed next, and one the system refuses is known at
+// once. A text of up to a slice, an ordinary line with its break, goes out in
+// a single write, so lines appended by several writers at once stay whole; a
+// longer one is never held a second time whole in encoded form.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <span>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -15,35 +17,13 @@ namespace korvex {
 
 enum class TextEncoding;  // source/text_file.h
 
-class TextWriter {
-public:
-    static constexpr size_t kBufferSize = 65536;
+// Units encoded and written at a time.
+inline constexpr size_t kWriteSliceUnits = size_t{1} << 20;
 
-    explicit TextWriter(platform::File& file) : file_(file) {}
-    TextWriter(const TextWriter&) = delete;
-    TextWriter& operator=(const TextWriter&) = delete;
-
-    // Starts collecting bytes for file offset `position`, where the system's
-    // file position stands; nothing may be pending.
-    void Start(int64_t position);
-    bool WriteBytes(std::span<const uint8_t> bytes);
-    // ANSI and UTF-8 through the system's converters, UTF-16 unit by unit.
-    bool WriteText(std::u16string_view text, TextEncoding encoding);
-    // Hands the buffered bytes to the system. When it refuses them they are
-    // dropped, and the position follows the system's.
-    bool Flush();
-
-    // The file offset of the next byte written.
-    int64_t Position() const { return start_ + static_cast<int64_t>(fill_); }
-    bool HasPending() const { return fill_ > 0; }
-
-private:
-    bool Resync();
-
-    platform::File& file_;
-    std::unique_ptr<uint8_t[]> buffer_;
-    size_t fill_ = 0;
-    int64_t start_ = 0;  // file offset of buffer_[0]
-};
+// Writes `text` and then `end` (a line break, or nothing) in `encoding`:
+// ANSI and UTF-8 through the system's converters, UTF-16 unit by unit.
+// Returns the bytes written, or -1 when the system refused some of them
+// (the slices before may be in the file).
+int64_t WriteEncodedText(platform::File& file, std::u16string_view text, std::u16string_view end, TextEncoding encoding);
 
 }  // namespace korvex

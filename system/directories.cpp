@@ -10,7 +10,6 @@
 #include "interp/run_loop.h"
 #include "system/file_paths.h"
 #include "system/file_system.h"
-#include "system/handle_table.h"
 
 namespace korvex {
 
@@ -189,9 +188,9 @@ int DirGetSizeBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) 
 void RegisterDirectoryBuiltins() {
     RegisterBuiltin(u"DIRCREATE", DirCreateBuiltin);
     RegisterBuiltin(u"DIRREMOVE", DirRemoveBuiltin);
-    RegisterBuiltin(u"DIRCOPY", AfterBufferedWrites<DirCopyBuiltin>);
-    RegisterBuiltin(u"DIRMOVE", AfterBufferedWrites<DirMoveBuiltin>);
-    RegisterBuiltin(u"DIRGETSIZE", AfterBufferedWrites<DirGetSizeBuiltin>);
+    RegisterBuiltin(u"DIRCOPY", DirCopyBuiltin);
+    RegisterBuiltin(u"DIRMOVE", DirMoveBuiltin);
+    RegisterBuiltin(u"DIRGETSIZE", DirGetSizeBuiltin);
 }
 
 }  // namespace korvex

@@ -8,7 +8,6 @@
 #include "interp/interpreter.h"
 #include "system/file_paths.h"
 #include "system/file_system.h"
-#include "system/handle_table.h"
 
 namespace korvex {
 
@@ -190,8 +189,8 @@ int FileSetTimeBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
 void RegisterFileAttributeBuiltins() {
     RegisterBuiltin(u"FILEGETATTRIB", FileGetAttribBuiltin);
     RegisterBuiltin(u"FILESETATTRIB", FileSetAttribBuiltin);
-    RegisterBuiltin(u"FILEGETTIME", AfterBufferedWrites<FileGetTimeBuiltin>);
-    RegisterBuiltin(u"FILESETTIME", AfterBufferedWrites<FileSetTimeBuiltin>);
+    RegisterBuiltin(u"FILEGETTIME", FileGetTimeBuiltin);
+    RegisterBuiltin(u"FILESETTIME", FileSetTimeBuiltin);
 }
 
 }  // namespace korvex

@@ -17,7 +17,6 @@
 #include "interp/interpreter.h"
 #include "system/file_paths.h"
 #include "system/file_system.h"
-#include "system/handle_table.h"
 
 namespace korvex {
 
@@ -342,8 +341,8 @@ void RegisterFileShellBuiltins() {
     RegisterBuiltin(u"FILEGETLONGNAME", FileGetLongNameBuiltin);
     RegisterBuiltin(u"FILECREATESHORTCUT", FileCreateShortcutBuiltin);
     RegisterBuiltin(u"FILEGETSHORTCUT", FileGetShortcutBuiltin);
-    RegisterBuiltin(u"FILECREATENTFSLINK", AfterBufferedWrites<FileCreateNTFSLinkBuiltin>);
-    RegisterBuiltin(u"FILERECYCLE", AfterBufferedWrites<FileRecycleBuiltin>);
+    RegisterBuiltin(u"FILECREATENTFSLINK", FileCreateNTFSLinkBuiltin);
+    RegisterBuiltin(u"FILERECYCLE", FileRecycleBuiltin);
     RegisterBuiltin(u"FILERECYCLEEMPTY", FileRecycleEmptyBuiltin);
 }
 

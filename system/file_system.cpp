@@ -241,14 +241,14 @@ int FileGetSizeBuiltin(Interpreter& interp, ArgumentList& args, Variant& result)
 }  // namespace
 
 void RegisterFileSystemBuiltins() {
-    RegisterBuiltin(u"FILECOPY", AfterBufferedWrites<FileCopyBuiltin>);
-    RegisterBuiltin(u"FILEMOVE", AfterBufferedWrites<FileMoveBuiltin>);
+    RegisterBuiltin(u"FILECOPY", FileCopyBuiltin);
+    RegisterBuiltin(u"FILEMOVE", FileMoveBuiltin);
     RegisterBuiltin(u"FILEDELETE", FileDeleteBuiltin);
     RegisterBuiltin(u"FILEEXISTS", FileExistsBuiltin);
     RegisterBuiltin(u"FILECHANGEDIR", FileChangeDirBuiltin);
     RegisterBuiltin(u"FILEFINDFIRSTFILE", FileFindFirstFileBuiltin);
     RegisterBuiltin(u"FILEFINDNEXTFILE", FileFindNextFileBuiltin);
-    RegisterBuiltin(u"FILEGETSIZE", AfterBufferedWrites<FileGetSizeBuiltin>);
+    RegisterBuiltin(u"FILEGETSIZE", FileGetSizeBuiltin);
     RegisterDirectoryBuiltins();
     RegisterFileAttributeBuiltins();
     RegisterFileShellBuiltins();

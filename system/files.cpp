@@ -16,7 +16,7 @@ namespace {
 constexpr int64_t kMaxRead = 2147483647;
 
 // A "file" argument: a String names a file opened for this one call with
-// `oneShotFlags` (and closed by Finish); anything else is a handle.
+// `oneShotFlags` (and closed again with the argument); anything else is a handle.
 class FileArgument {
 public:
     FileArgument(const Variant& argument, uint32_t oneShotFlags) {
@@ -24,16 +24,12 @@ public:
             file_ = HandleTable::Instance().FileAt(argument);
             return;
         }
-        WriteBufferedFileData();
         own_ = std::make_unique<TextFile>();
         if (own_->Open(argument.ToText(), oneShotFlags)) file_ = own_.get();
     }
     explicit operator bool() const { return file_ != nullptr; }
     TextFile* operator->() const { return file_; }
     TextFile& operator*() const { return *file_; }
-    // Closes a file opened for this call; false when its last bytes could
-    // not be written.
-    bool Finish() { return !own_ || own_->Close(); }
 
 private:
     std::unique_ptr<TextFile> own_;
@@ -53,7 +49,6 @@ int32_t EncodingId(const TextFile& file) {
 
 // FileOpen(name [, mode])
 int FileOpenBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
-    WriteBufferedFileData();
     const Text& name = args[0].ToText();
     uint32_t mode = args.size() > 1 ? static_cast<uint32_t>(args[1].ToInt32()) : kTextRead;
     result.SetInt32(-1);
@@ -112,7 +107,6 @@ int FileReadBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
     }
     interp.SetExtendedValue(static_cast<int32_t>(got));
     if (got == 0 && limit > 0) interp.SetErrorValue(-1);
-    file.Finish();
     return 0;
 }
 
@@ -149,7 +143,8 @@ bool EndsWithBreak(const Text& text) {
 }
 
 // FileWrite and FileWriteLine. A Binary, or anything written to a file in
-// binary mode, goes out as bytes and never gets a line break.
+// binary mode, goes out as bytes and never gets a line break. A line and its
+// break go in one write, so lines appended by several scripts stay whole.
 int WriteData(ArgumentList& args, Variant& result, bool asLine) {
     FileArgument file(args[0], kTextAppend);
     const Variant& data = args[1];
@@ -160,10 +155,8 @@ int WriteData(ArgumentList& args, Variant& result, bool asLine) {
         written = file->WriteBytes(data.ToBinary());
     } else if (written) {
         const Text& text = data.ToText();
-        written = file->WriteText(text.view());
-        if (written && asLine && !EndsWithBreak(text)) written = file->WriteText(u"\r\n");
+        written = file->WriteText(text.view(), asLine && !EndsWithBreak(text) ? u"\r\n" : u"");
     }
-    written = file.Finish() && written;
     result.SetInt32(written ? 1 : 0);
     return 0;
 }
@@ -206,7 +199,6 @@ int FileGetEncodingBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
     bool quick = args.size() > 1 && args[1].ToInt32() == 2;
     FileArgument file(args[0], quick ? kTextRead : kTextFullUtf8Check);
     result.SetInt32(file ? EncodingId(*file) : -1);
-    file.Finish();
     return 0;
 }
 

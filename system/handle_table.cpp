@@ -7,8 +7,7 @@
 namespace korvex {
 
 HandleTable& HandleTable::Instance() {
-    // Destroyed at process exit, which closes (and so writes out) every
-    // file a script left open.
+    // Destroyed at process exit, which closes every file a script left open.
     static HandleTable table;
     return table;
 }
@@ -53,15 +52,8 @@ FileSearch* HandleTable::SearchAt(const Variant& handle) {
 bool HandleTable::Close(const Variant& handle) {
     Slot* slot = SlotAt(handle);
     if (!slot) return false;
-    bool written = !slot->file || slot->file->Close();
     *slot = Slot{};
-    return written;
-}
-
-void HandleTable::WriteAllBuffered() {
-    for (Slot& slot : slots_) {
-        if (slot.file) slot.file->WriteBuffered();
-    }
+    return true;
 }
 
 void HandleTable::CloseAll() { slots_.clear(); }
@@ -75,7 +67,5 @@ int HandOut(Interpreter& interp, int32_t handle, Variant& result) {
     result.SetInt32(handle);
     return 0;
 }
-
-void WriteBufferedFileData() { HandleTable::Instance().WriteAllBuffered(); }
 
 }  // namespace korvex

@@ -1,7 +1,7 @@
 // The handle table: process-wide slots for what scripts hold as file
 // handles, open files and file searches. A handle is the slot index plus 1;
 // an open takes the first empty slot or appends one. Whatever is still open
-// when the process ends is closed then, so buffered writes reach their files.
+// when the process ends is closed then.
 #pragma once
 
 #include <windows.h>
@@ -44,11 +44,8 @@ public:
     // nullptr when `handle` is not a number naming a slot of that kind.
     TextFile* FileAt(const Variant& handle);
     FileSearch* SearchAt(const Variant& handle);
-    // Closes a file or a search and frees the slot. False for an invalid
-    // handle, or when the file's last buffered bytes could not be written.
+    // Closes a file or a search and frees the slot. False for an invalid handle.
     bool Close(const Variant& handle);
-    // Hands every file's buffered bytes to the system.
-    void WriteAllBuffered();
     void CloseAll();
 
 private:
@@ -66,17 +63,5 @@ private:
 // Gives `result` a handle just added to the table. A table with no handle
 // left stops the script (message 142); the handler returns what this returns.
 int HandOut(Interpreter& interp, int32_t handle, Variant& result);
-
-// What scripts wrote through their handles must be in the files before any
-// other opener looks at them: the built-ins that reach files by name, and
-// whatever starts another program, call this first.
-void WriteBufferedFileData();
-
-// The same as a wrapper for a built-in handler.
-template <BuiltinHandler Handler>
-int AfterBufferedWrites(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    WriteBufferedFileData();
-    return Handler(interp, arguments, result);
-}
 
 }  // namespace korvex

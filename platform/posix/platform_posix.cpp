@@ -88,7 +88,9 @@ bool GetEnvironment(std::u16string_view name, std::u16string& value) {
 
 bool File::Open(std::u16string_view path, FileAccess access) {
     Close();
-    int flags = access == FileAccess::Read ? O_RDONLY : access == FileAccess::Append ? O_RDWR | O_CREAT : O_RDWR | O_CREAT | O_TRUNC;
+    int flags = access == FileAccess::Read     ? O_RDONLY
+                : access == FileAccess::Append ? O_RDWR | O_CREAT | O_APPEND
+                                               : O_RDWR | O_CREAT | O_TRUNC;
     int fd = ::open(WideToUtf8(path).c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     handle_ = fd;

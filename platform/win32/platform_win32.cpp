@@ -28,17 +28,31 @@ std::u16string CodePageToWide(UINT codePage, DWORD flags, std::string_view bytes
     return out;
 }
 
-bool WriteHandle(DWORD which, std::string_view bytes) {
-    HANDLE h = GetStdHandle(which);
-    if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
-    while (!bytes.empty()) {
-        DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
+// WriteFile takes at most 4 GiB at a time, and may take less than it is given.
+bool WriteAll(HANDLE h, const char* bytes, size_t count) {
+    while (count > 0) {
+        DWORD chunk = count > 0x10000000 ? 0x10000000 : static_cast<DWORD>(count);
         DWORD written = 0;
-        if (!WriteFile(h, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
-        bytes.remove_prefix(written);
+        if (!WriteFile(h, bytes, chunk, &written, nullptr) || written == 0) return false;
+        bytes += written;
+        count -= written;
     }
     return true;
 }
+
+bool WriteHandle(DWORD which, std::string_view bytes) {
+    HANDLE h = GetStdHandle(which);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
+    return WriteAll(h, bytes.data(), bytes.size());
+}
+
+// Appenders take an exclusive lock on this byte around each write. The
+// system's append access alone keeps concurrent appends apart on Windows,
+// but not under Wine, where appenders in other processes overwrite and tear
+// each other's lines. No file reaches the byte, so the lock never stands in
+// the way of reading or writing data; the system frees it with the handle
+// when a process dies holding it.
+constexpr DWORD kAppendLockLow = 0xFFFFFFFE, kAppendLockHigh = 0x7FFFFFFF;
 }  // namespace
 
 char16_t LowerUnit(char16_t unit) { return static_cast<char16_t>(std::towlower(unit)); }
@@ -99,12 +113,17 @@ bool GetEnvironment(std::u16string_view name, std::u16string& value) {
 bool File::Open(std::u16string_view path, FileAccess access) {
     Close();
     std::u16string p(path);
-    DWORD rights = access == FileAccess::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    // Append access without FILE_WRITE_DATA: the system puts every write at
+    // the end of the file, wherever the handle's position stands.
+    DWORD rights = access == FileAccess::Read     ? GENERIC_READ
+                   : access == FileAccess::Append ? GENERIC_READ | FILE_APPEND_DATA
+                                                  : GENERIC_READ | GENERIC_WRITE;
     DWORD disposition = access == FileAccess::Read ? OPEN_EXISTING : access == FileAccess::Append ? OPEN_ALWAYS : CREATE_ALWAYS;
     HANDLE h = CreateFileW(W(p), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     handle_ = reinterpret_cast<intptr_t>(h);
+    appending_ = access == FileAccess::Append;
     return true;
 }
 
@@ -117,15 +136,18 @@ int64_t File::Read(void* buffer, uint32_t bytes) {
 
 bool File::Write(const void* bytes, size_t count) {
     if (handle_ == kClosed) return false;
-    auto* next = static_cast<const char*>(bytes);
-    while (count > 0) {
-        DWORD chunk = count > 0x10000000 ? 0x10000000 : static_cast<DWORD>(count);
-        DWORD written = 0;
-        if (!::WriteFile(reinterpret_cast<HANDLE>(handle_), next, chunk, &written, nullptr) || written == 0) return false;
-        next += written;
-        count -= written;
-    }
-    return true;
+    if (count == 0) return true;
+    HANDLE h = reinterpret_cast<HANDLE>(handle_);
+    // A file system without locks still gets the write, unserialised.
+    OVERLAPPED lock{};
+    lock.Offset = kAppendLockLow;
+    lock.OffsetHigh = kAppendLockHigh;
+    bool locked = appending_ && LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock);
+    bool written = WriteAll(h, static_cast<const char*>(bytes), count);
+    DWORD error = GetLastError();
+    if (locked) UnlockFileEx(h, 0, 1, 0, &lock);
+    SetLastError(error);
+    return written;
 }
 
 int64_t File::Seek(int64_t offset, SeekOrigin origin) {
@@ -148,6 +170,7 @@ bool File::Flush() { return handle_ != kClosed && FlushFileBuffers(reinterpret_c
 void File::Close() {
     if (handle_ != kClosed) CloseHandle(reinterpret_cast<HANDLE>(handle_));
     handle_ = kClosed;
+    appending_ = false;
 }
 
 uint32_t LastSystemError() { return GetLastError(); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -152,4 +153,21 @@ TEST(TextFile, CannotOpenMissingFileOrFolder) {
     withNul.Append(std::u16string_view(u"\0.txt", 5));  // must not open a.kvx
     EXPECT_FALSE(file.Open(withNul));
     EXPECT_FALSE(file.IsOpen());
+}
+
+// The file was read to its end at open, into a buffer sized to it; what
+// another writer adds later, more than that buffer holds, is still read.
+TEST(TextFile, FileGrownAfterOpenIsReadWhole) {
+    TempDir dir;
+    Text path = dir.Write("grows", "first\n");
+    TextFile file;
+    ASSERT_TRUE(file.Open(path));
+    std::string more;
+    for (int i = 0; i < 5000; ++i) more += "line " + std::to_string(i) + "\r\n";
+    std::ofstream(path.ToUtf8(), std::ios::binary | std::ios::app) << more;
+    Text line, last;
+    int lines = 0;
+    for (; file.ReadLine(line) == TextFile::ReadResult::Line; ++lines) last = line;
+    EXPECT_EQ(lines, 5001);
+    EXPECT_EQ(last, u"line 4999");
 }

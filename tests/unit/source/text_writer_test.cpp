@@ -1,11 +1,24 @@
 // TextFile in the write modes: encodings and BOMs, round trips, mixing reads
-// and writes, positioning, and reads sized by a count.
+// and writes, appending, writes that reach the file or fail at once,
+// positioning, and reads sized by a count.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifdef __SANITIZE_ADDRESS__
+// AddressSanitizer's count of the bytes allocated and not yet freed.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "source/text_file.h"
 #include "tests/unit/source/temp_dir.h"
@@ -63,7 +76,7 @@ TEST(TextFileWrite, EachEncodingWritesItsBomAndReadsBackExactly) {
         EXPECT_EQ(file.Encoding(), c.encoding) << c.name;
         EXPECT_EQ(FileBytes(path), c.bom) << c.name << ": the BOM is on disk at once";
         ASSERT_TRUE(file.WriteText(text)) << c.name;
-        ASSERT_TRUE(file.Close()) << c.name;
+        file.Close();
         EXPECT_EQ(FileBytes(path).substr(0, c.bom.size() + c.a.size()), c.bom + c.a) << c.name;
         // Detection finds the encoding again (é makes plain UTF-8 recognisable).
         EXPECT_EQ(ReadWhole(path), text) << c.name;
@@ -77,7 +90,7 @@ TEST(TextFileWrite, BinaryKeepsEveryByte) {
     TextFile file;
     ASSERT_TRUE(file.Open(path, kTextWrite | kTextBinary | kTextUtf16Le));  // binary: no BOM
     ASSERT_TRUE(file.WriteBytes(Bytes(bytes)));
-    ASSERT_TRUE(file.Close());
+    file.Close();
     EXPECT_EQ(FileBytes(path), bytes);
 
     ASSERT_TRUE(file.Open(path, kTextBinary));
@@ -115,10 +128,10 @@ TEST(TextFileWrite, AppendingKeepsTheFilesOwnEncoding) {
 
 TEST(TextFileWrite, ReadsAndWritesMixAtTheLogicalPosition) {
     TempDir dir;
-    Text path = dir.Write("mix", "line1\nline2\nline3\n");
+    Text path = dir.PathText("mix");
     TextFile file;
-    ASSERT_TRUE(file.Open(path, kTextAppend));
-    EXPECT_EQ(file.Position(), 18);
+    ASSERT_TRUE(file.Open(path, kTextWrite));
+    ASSERT_TRUE(file.WriteText(u"line1\nline2\nline3\n"));
     ASSERT_TRUE(file.Seek(0, SeekOrigin::Begin));
     Text line;
     ASSERT_EQ(file.ReadLine(line), TextFile::ReadResult::Line);
@@ -135,6 +148,142 @@ TEST(TextFileWrite, ReadsAndWritesMixAtTheLogicalPosition) {
     EXPECT_EQ(line, u"e3!");
     file.Close();
     EXPECT_EQ(FileBytes(path), "line1\nLINE2\nline3!");
+}
+
+// Appending reads anywhere but writes only at the end of the file as it is
+// at that moment, also when another writer has added to it since.
+TEST(TextFileWrite, AppendsGoToTheEndAsItIsThen) {
+    TempDir dir;
+    Text path = dir.Write("log", "one\n");
+    TextFile first, second;
+    ASSERT_TRUE(first.Open(path, kTextAppend));
+    ASSERT_TRUE(second.Open(path, kTextAppend));
+    EXPECT_EQ(first.Position(), 4);
+    ASSERT_TRUE(first.WriteText(u"a1", u"\n"));
+    ASSERT_TRUE(second.WriteText(u"b1", u"\n"));
+    ASSERT_TRUE(first.WriteText(u"a2", u"\n"));
+    EXPECT_EQ(first.Position(), 13) << "after what it wrote, at the end";
+    EXPECT_EQ(FileBytes(path), "one\na1\nb1\na2\n");
+
+    ASSERT_TRUE(second.Seek(0, SeekOrigin::Begin));
+    Text line;
+    ASSERT_EQ(second.ReadLine(line), TextFile::ReadResult::Line);
+    EXPECT_EQ(line, u"one");
+    ASSERT_TRUE(second.WriteText(u"b2", u"\n")) << "the write still goes to the end";
+    EXPECT_EQ(second.Position(), 16);
+    EXPECT_EQ(second.ReadLine(line), TextFile::ReadResult::EndOfFile);
+    EXPECT_EQ(FileBytes(path), "one\na1\nb1\na2\nb2\n");
+}
+
+// Writers on threads of their own, each appending whole lines through a
+// handle of its own: every line arrives once and whole.
+TEST(TextFileWrite, ConcurrentAppendersKeepEveryLineWhole) {
+    TempDir dir;
+    Text path = dir.PathText("shared.log");
+    constexpr int kWriters = 8, kLines = 300;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&path, w] {
+            TextFile file;
+            ASSERT_TRUE(file.Open(path, kTextAppend));
+            std::u16string filler(40 + 7 * w, u'x');
+            for (int i = 0; i < kLines; ++i) {
+                std::string head = std::to_string(w) + " " + std::to_string(i) + " ";
+                ASSERT_TRUE(file.WriteText(std::u16string(head.begin(), head.end()) + filler, u"\r\n"));
+            }
+        });
+    }
+    for (std::thread& t : writers) t.join();
+    std::istringstream in(FileBytes(path));
+    std::map<int, int> next;
+    std::string row;
+    int rows = 0;
+    while (std::getline(in, row)) {
+        int w = -1, i = -1;
+        char rest[512] = {};
+        ASSERT_EQ(std::sscanf(row.c_str(), "%d %d %511s", &w, &i, rest), 3) << row;
+        ASSERT_TRUE(w >= 0 && w < kWriters) << row;
+        EXPECT_EQ(i, next[w]++) << "each writer's lines in its order";
+        EXPECT_EQ(rest, std::string(40 + 7 * w, 'x')) << row;
+        EXPECT_EQ(row.back(), '\r') << row;
+        ++rows;
+    }
+    EXPECT_EQ(rows, kWriters * kLines);
+}
+
+TEST(TextFileWrite, EveryWriteIsInTheFileWhenItReturns) {
+    TempDir dir;
+    Text path = dir.PathText("many");
+    TextFile file;
+    ASSERT_TRUE(file.Open(path, kTextWrite | kTextUtf16Le));
+    std::string expected = "\xFF\xFE";
+    EXPECT_EQ(FileBytes(path), expected);
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_TRUE(file.WriteText(u"line", u"\r\n"));
+        expected += std::string("l\0i\0n\0e\0\r\0\n\0", 12);
+    }
+    EXPECT_EQ(FileBytes(path), expected) << "without a flush or a close";
+    std::string big(200000, 'q');
+    ASSERT_TRUE(file.WriteBytes(Bytes(big)));
+    expected += big;
+    EXPECT_EQ(file.Position(), static_cast<int64_t>(expected.size()));
+    EXPECT_EQ(FileBytes(path), expected);
+    EXPECT_TRUE(file.Flush());
+}
+
+// A device that refuses every byte, and a file size limit that lets a write
+// through only in part: neither counts as written, and the position follows
+// what the system took.
+TEST(TextFileWrite, RefusedAndShortWritesFail) {
+    TextFile full;
+    if (!full.Open(Text(u"/dev/full"), kTextWrite)) GTEST_SKIP() << "no /dev/full";
+    EXPECT_FALSE(full.WriteText(u"lost", u"\r\n"));
+    EXPECT_FALSE(full.WriteBytes(Bytes("lost")));
+    full.Close();
+
+    TempDir dir;
+    Text path = dir.PathText("limited");
+    TextFile file;
+    ASSERT_TRUE(file.Open(path, kTextWrite));
+    ASSERT_TRUE(file.WriteText(u"0123456789"));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    bool line = file.WriteText(u"abcdefghij", u"\r\n");
+    bool more = file.WriteText(u"x");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(line);
+    EXPECT_FALSE(more);
+    EXPECT_EQ(file.Position(), 16);
+    EXPECT_EQ(FileBytes(path), "0123456789abcdef");
+}
+
+// The read buffer comes with the first read and is sized to a small file;
+// writing needs no buffer at all.
+TEST(TextFileWrite, BuffersOnlyWhenReading) {
+#ifndef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "counts allocations through AddressSanitizer";
+#else
+    TempDir dir;
+    Text small = dir.Write("small", "a line\n");
+    auto grownBy = [](auto open) {
+        std::vector<std::unique_ptr<TextFile>> files;
+        size_t before = __sanitizer_get_current_allocated_bytes();
+        for (int i = 0; i < 50; ++i) {
+            files.push_back(std::make_unique<TextFile>());
+            if (!open(*files.back())) return size_t{0} - 1;
+        }
+        return (__sanitizer_get_current_allocated_bytes() - before) / files.size();
+    };
+    const size_t handle = sizeof(TextFile);
+    EXPECT_LT(grownBy([&](TextFile& f) { return f.Open(dir.PathText("w"), kTextWrite) && f.WriteText(u"x"); }), handle + 256);
+    EXPECT_LT(grownBy([&](TextFile& f) { return f.Open(small, kTextAppend) && f.WriteText(u"x"); }), handle + 256);
+    EXPECT_LT(grownBy([&](TextFile& f) { return f.Open(small); }), handle + TextFile::kSmallBufferSize + 256);
+#endif
 }
 
 TEST(TextFileWrite, Positioning) {
@@ -186,7 +335,7 @@ TEST(TextFileWrite, LongTextsSurviveBufferEdges) {
         TextFile file;
         ASSERT_TRUE(file.Open(path, kTextWrite | flags));
         for (size_t at = 0; at < text.size(); at += 70001) ASSERT_TRUE(file.WriteText(std::u16string_view(text).substr(at, 70001)));
-        ASSERT_TRUE(file.Close());
+        file.Close();
         EXPECT_TRUE(ReadWhole(path) == text) << flags;
 
     }
@@ -197,25 +346,4 @@ TEST(TextFileWrite, LongTextsSurviveBufferEdges) {
     Text piece;
     while (file.ReadText(32769, piece) > 0) pieces += piece.view();
     EXPECT_TRUE(pieces == text);
-}
-
-TEST(TextFileWrite, ManySmallWritesAndOneLargeOne) {
-    TempDir dir;
-    Text path = dir.PathText("many");
-    TextFile file;
-    ASSERT_TRUE(file.Open(path, kTextWrite));
-    std::string expected;
-    for (int i = 0; i < 20000; ++i) {
-        ASSERT_TRUE(file.WriteText(u"line\r\n"));
-        expected += "line\r\n";
-    }
-    std::string big(200000, 'q');
-    ASSERT_TRUE(file.WriteBytes(Bytes(big)));
-    expected += big;
-    EXPECT_EQ(file.Position(), static_cast<int64_t>(expected.size()));
-    ASSERT_TRUE(file.Flush());
-    EXPECT_EQ(FileBytes(path), expected) << "Flush leaves nothing buffered";
-    ASSERT_TRUE(file.WriteText(u"end"));
-    ASSERT_TRUE(file.Close());
-    EXPECT_EQ(FileBytes(path), expected + "end");
 }
