@@ -135,6 +135,29 @@ TEST(RegexBuiltins, LongSubjectsDoNotOverflowTheStack) {
     EXPECT_EQ(call.Extended(), "Int32:4000000");
 }
 
+// The limits grow with the subject. A lazy scan takes one step per unit (JIT
+// and interpreter alike) and failed past ten million units under a fixed
+// limit; a repeated group needs about 32 bytes of JIT stack per unit and ran
+// out of a fixed stack past eight million.
+TEST(RegexBuiltins, LinearMatchesSucceedOnLongSubjects) {
+    Variant lazy = Str(std::u16string(11000000, u'a') + u"END");
+    RunCases({
+        {u"STRINGREGEXP", {lazy, Str(u"(?s)^(.*?)END")}, "Int32:1"},
+        {u"STRINGREGEXP", {lazy, Str(u"(*NO_JIT)(?s)^(.*?)END")}, "Int32:1"},
+        {u"STRINGREGEXP", {Str(std::u16string(9000000, u'a')), Str(u"^(a|b)*$")}, "Int32:1"},
+    });
+}
+
+// ... while a runaway pattern on a long subject still ends with the engine's
+// error, after at most 16 steps per unit at its first start.
+TEST(RegexBuiltins, RunawayPatternsOnLongSubjectsStillEnd) {
+    Variant subject = Str(std::u16string(1000000, u'a') + u"b");
+    RunCases({
+        {u"STRINGREGEXP", {subject, Str(u"(a+)+$")}, "Int32:0", 2},
+        {u"STRINGREGEXP", {subject, Str(u"(*NO_JIT)(a+)+$")}, "Int32:0", 2},
+    });
+}
+
 // A replaced text that would be far beyond the longest text (655,361 empty
 // matches, each replaced by the 655,360-unit subject) fails as an allocation
 // once it is measured: it never grows past about twice the subject.
