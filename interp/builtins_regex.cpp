@@ -317,7 +317,7 @@ int StringRegExpReplace(Interpreter& interp, ArgumentList& args, Variant& result
         return ReplaceLoop(again, subject.view(), limit, size) < 0 ? 0 : size.units;
     };
     // Most replacements stay within twice the subject; a short subject may
-    // grow by a megabyte before its result is measured.
+    // grow by a million units before its result is measured.
     ResultText<decltype(measure)> text{replacement, 2 * subject.size() + (1 << 20), measure, Text()};
     int64_t replaced = ReplaceLoop(matcher, subject.view(), limit, text);
     if (replaced < 0) {
