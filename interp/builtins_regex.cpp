@@ -37,12 +37,28 @@ void ReportEngineError(Interpreter& interp) {
     interp.SetExtendedValue(0);
 }
 
+// The texts a result collects, with their total length. Groups may overlap
+// (a group inside a look-ahead can hold the rest of the subject at every
+// match), so the texts of one result together may hold no more than the
+// longest text: past that the result fails like an allocation before the
+// next copy is made.
+struct GroupTexts {
+    std::vector<Text> texts;
+    size_t units = 0;
+
+    void Add(std::u16string_view group) {
+        if (group.size() > Text::kMaxLength - units) FailAllocation();
+        units += group.size();
+        texts.emplace_back(group);
+    }
+};
+
 // The texts one match contributes: with `whole`, the whole match followed by
 // groups 1 ... count-1; without, just those groups, or the whole match when
 // no group took part.
-void CollectGroups(const RegexMatcher& matcher, int count, bool whole, std::vector<Text>& out) {
-    if (whole || count == 1) out.emplace_back(matcher.Group(0));
-    for (int n = 1; n < count; ++n) out.emplace_back(matcher.Group(n));
+void CollectGroups(const RegexMatcher& matcher, int count, bool whole, GroupTexts& out) {
+    if (whole || count == 1) out.Add(matcher.Group(0));
+    for (int n = 1; n < count; ++n) out.Add(matcher.Group(n));
 }
 
 bool SetTextList(Variant& result, const std::vector<Text>& texts) {
@@ -54,7 +70,7 @@ bool SetTextList(Variant& result, const std::vector<Text>& texts) {
 
 // Flags 3 and 4: every match, one list of groups or one Array per match.
 int AllMatches(Interpreter& interp, RegexMatcher& matcher, size_t position, bool arrayPerMatch, Variant& result) {
-    std::vector<Text> texts;
+    GroupTexts texts;  // flag 3: all of them; flag 4: the running total
     std::vector<Variant> perMatch;
     for (;;) {
         int count = matcher.NextMatch(position, true);
@@ -66,24 +82,24 @@ int AllMatches(Interpreter& interp, RegexMatcher& matcher, size_t position, bool
         }
         size_t limit = static_cast<size_t>(ArrayValue::kMaxElements);
         if (arrayPerMatch) {
-            std::vector<Text> groups;
-            CollectGroups(matcher, count, true, groups);
+            CollectGroups(matcher, count, true, texts);
             Variant element;
-            SetTextList(element, groups);
+            SetTextList(element, texts.texts);
+            texts.texts.clear();
             perMatch.push_back(std::move(element));
             if (perMatch.size() > limit) break;
         } else {
             CollectGroups(matcher, count, false, texts);
-            if (texts.size() > limit) break;
+            if (texts.texts.size() > limit) break;
         }
     }
-    size_t found = arrayPerMatch ? perMatch.size() : texts.size();
+    size_t found = arrayPerMatch ? perMatch.size() : texts.texts.size();
     if (found == 0) {
         interp.SetErrorValue(1);  // the result stays 1
         return 0;
     }
     if (!arrayPerMatch) {
-        if (!SetTextList(result, texts)) {
+        if (!SetTextList(result, texts.texts)) {
             ReportEngineError(interp);
             result.SetInt32(0);
         }
@@ -128,9 +144,9 @@ int StringRegExp(Interpreter& interp, ArgumentList& args, Variant& result) {
         if (flag == 1) result.SetInt32(0);  // flag 2 leaves the 1
         return 0;
     }
-    std::vector<Text> texts;
+    GroupTexts texts;
     CollectGroups(matcher, count, flag == 2, texts);
-    SetTextList(result, texts);
+    SetTextList(result, texts.texts);
     Variant after;
     after.FromInt64(static_cast<int64_t>(position) + 1, 0);
     interp.SetExtendedVariant(after);
@@ -165,12 +181,15 @@ public:
     }
 
     void AppendTo(const RegexMatcher& matcher, Text& out) const {
-        for (const Piece& piece : pieces_) {
-            if (piece.group < 0)
-                out.Append(literal_.view().substr(piece.begin, piece.length));
-            else
-                out.Append(matcher.Group(piece.group));
-        }
+        for (const Piece& piece : pieces_) out.Append(Expand(matcher, piece));
+    }
+
+    // The length of the expansion for this match. A text holds at most 2^28
+    // units, so the sum cannot wrap.
+    size_t SizeFor(const RegexMatcher& matcher) const {
+        size_t size = 0;
+        for (const Piece& piece : pieces_) size += Expand(matcher, piece).size();
+        return size;
     }
 
 private:
@@ -180,6 +199,10 @@ private:
     };
 
     static bool IsDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
+
+    std::u16string_view Expand(const RegexMatcher& matcher, const Piece& piece) const {
+        return piece.group < 0 ? literal_.view().substr(piece.begin, piece.length) : matcher.Group(piece.group);
+    }
 
     // "${" digits "}".
     static bool IsBracedGroup(std::u16string_view text, size_t dollar) {
@@ -214,6 +237,65 @@ private:
     std::vector<Piece> pieces_;
 };
 
+// The global replace loop: for each match, the text between the end of the
+// previous match and this one, then the expanded replacement; after the last,
+// the rest (without a match the result is the subject itself, and `sink`
+// gets nothing). `sink` takes the pieces; its Match returns false to stop
+// early. Returns the number of matches replaced, or -1 when the engine gave
+// up.
+template <typename Sink>
+int64_t ReplaceLoop(RegexMatcher& matcher, std::u16string_view subject, int64_t limit, Sink& sink) {
+    size_t copied = 0, position = 0;
+    int64_t replaced = 0;
+    while (limit <= 0 || replaced < limit) {
+        int count = matcher.NextMatch(position, true);
+        if (count == 0) break;
+        if (count < 0) return -1;
+        size_t start = matcher.MatchStart();
+        if (!sink.Match(subject.substr(copied, start > copied ? start - copied : 0), matcher)) return replaced;
+        if (matcher.MatchEnd() > copied) copied = matcher.MatchEnd();
+        ++replaced;
+    }
+    if (replaced > 0) sink.Rest(subject.substr(copied));
+    return replaced;
+}
+
+// Adds up the length of the result, and stops once it is past the longest text.
+struct ResultSize {
+    const Replacement& replacement;
+    size_t units = 0;
+
+    bool Match(std::u16string_view gap, const RegexMatcher& matcher) {
+        units += gap.size() + replacement.SizeFor(matcher);
+        return units <= Text::kMaxLength;
+    }
+    void Rest(std::u16string_view rest) { units += rest.size(); }
+};
+
+// Builds the result. While it stays within `budget` it simply grows; past
+// that, `measure` works out the whole result's length first (a second pass
+// of the engine) and the result gets that room at once, so that one beyond
+// the longest text fails before it is built, never after it has taken the
+// memory.
+template <typename Measure>
+struct ResultText {
+    const Replacement& replacement;
+    size_t budget;
+    Measure measure;
+    Text out;
+
+    bool Match(std::u16string_view gap, const RegexMatcher& matcher) {
+        if (out.size() + gap.size() + replacement.SizeFor(matcher) > budget) {
+            budget = Text::kMaxLength;
+            out.Reserve(measure());
+        }
+        out.Append(gap);
+        replacement.AppendTo(matcher, out);
+        return true;
+    }
+    void Rest(std::u16string_view rest) { out.Append(rest); }
+};
+
 int StringRegExpReplace(Interpreter& interp, ArgumentList& args, Variant& result) {
     const Text& subject = args[0].ToText();
     RegexMatcher matcher;
@@ -225,29 +307,25 @@ int StringRegExpReplace(Interpreter& interp, ArgumentList& args, Variant& result
     int64_t limit = HasArgument(args, 3) ? args[3].ToInt32() : 0;
     matcher.SetSubject(subject);
 
-    Text out;
-    size_t copied = 0, position = 0;
-    int64_t replaced = 0;
-    while (limit <= 0 || replaced < limit) {
-        int count = matcher.NextMatch(position, true);
-        if (count == 0) break;
-        if (count < 0) {
-            ReportEngineError(interp);
-            result.SetText(subject);
-            return 0;
-        }
-        size_t start = matcher.MatchStart();
-        if (start > copied) out.Append(subject.view().substr(copied, start - copied));
-        replacement.AppendTo(matcher, out);
-        if (matcher.MatchEnd() > copied) copied = matcher.MatchEnd();
-        ++replaced;
-    }
-    if (replaced == 0) {
+    auto measure = [&] {
+        RegexMatcher again;
+        size_t unused = 0;
+        again.Compile(args[1].ToText().view(), unused);
+        again.SetSubject(subject);
+        ResultSize size{replacement};
+        // An engine error here comes back in the building pass: no room is taken.
+        return ReplaceLoop(again, subject.view(), limit, size) < 0 ? 0 : size.units;
+    };
+    // Most replacements stay within twice the subject; a short subject may
+    // grow by a million units before its result is measured.
+    ResultText<decltype(measure)> text{replacement, 2 * subject.size() + (1 << 20), measure, Text()};
+    int64_t replaced = ReplaceLoop(matcher, subject.view(), limit, text);
+    if (replaced < 0) {
+        ReportEngineError(interp);
         result.SetText(subject);
-    } else {
-        out.Append(subject.view().substr(copied));
-        result.SetText(std::move(out));
+        return 0;
     }
+    result.SetText(replaced == 0 ? subject : std::move(text.out));
     Variant count;
     count.FromInt64(replaced, 0);
     interp.SetExtendedVariant(count);

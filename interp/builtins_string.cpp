@@ -434,24 +434,36 @@ int StringReplace(Interpreter& interp, ArgumentList& args, Variant& result) {
         }
     }
 
-    Text out;
+    // Calls visit(p) for each match to replace, in order; returns how many.
+    auto forEachMatch = [&](auto visit) {
+        int64_t replaced = 0;
+        for (size_t p = from; limit == 0 || replaced < limit; ++replaced) {
+            p = matcher.FindForward(view, p, view.size());
+            if (p == kNotFound) break;
+            visit(p);
+            p += needle.size();
+        }
+        return replaced;
+    };
+    // A replacement longer than what it replaces makes the result grow: the
+    // matches are counted first, so that its size is known, and a result
+    // beyond the longest text fails, before anything is built.
+    int64_t growth = static_cast<int64_t>(replacement.size()) - static_cast<int64_t>(needle.size());
+    int64_t counted = growth > 0 ? forEachMatch([](size_t) {}) : 0;
     int64_t replaced = 0;
+    Text out;
     size_t copied = 0;
-    for (size_t p = from; limit == 0 || replaced < limit; ++replaced) {
-        p = matcher.FindForward(view, p, view.size());
-        if (p == kNotFound) break;
-        if (replaced == 0) out.Reserve(view.size());
-        out.Append(view.substr(copied, p - copied));
-        out.Append(replacement);
-        p += needle.size();
-        copied = p;
+    if (growth <= 0 || counted > 0) {
+        replaced = forEachMatch([&](size_t p) {
+            // At most 2^28 matches of 2^28 units: the size cannot wrap.
+            if (out.capacity() == 0) out.Reserve(static_cast<size_t>(length + counted * growth));
+            out.Append(view.substr(copied, p - copied));
+            out.Append(replacement);
+            copied = p + needle.size();
+        });
     }
-    if (replaced == 0) {
-        result.SetText(text);
-    } else {
-        out.Append(view.substr(copied));
-        result.SetText(std::move(out));
-    }
+    if (replaced > 0) out.Append(view.substr(copied));
+    result.SetText(replaced > 0 ? std::move(out) : text);
     Variant count;
     count.FromInt64(replaced, 0);
     interp.SetExtendedVariant(count);
@@ -528,11 +540,16 @@ int StringToASCIIArray(Interpreter& interp, ArgumentList& args, Variant& result)
     int32_t encoding = HasArgument(args, 3) ? args[3].ToInt32() : 0;
     std::u16string_view part = text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
 
-    std::string bytes;
-    if (encoding == 1) bytes = platform::WideToAnsi(part);
-    if (encoding == 2) bytes = platform::WideToUtf8(part);
+    // Every unit gives at least one code (a pair at least one byte): a part
+    // longer than an Array holds fails before it is converted.
     bool units = encoding != 1 && encoding != 2;
-    auto elements = MakeListArray(result, units ? part.size() : bytes.size());
+    std::optional<std::span<Variant>> elements;
+    std::string bytes;
+    if (part.size() <= 2 * static_cast<size_t>(ArrayValue::kMaxElements)) {
+        if (encoding == 1) bytes = platform::WideToAnsi(part);
+        if (encoding == 2) bytes = platform::WideToUtf8(part);
+        elements = MakeListArray(result, units ? part.size() : bytes.size());
+    }
     if (!elements) {
         interp.SetErrorValue(3);  // more codes than an Array holds
         result.SetInt32(0);
@@ -597,8 +614,46 @@ int StringToBinary(Interpreter&, ArgumentList& args, Variant& result) {
     return 0;
 }
 
+// Where a piece of `bytes` from `begin` may end, at or a little before
+// `end`, so that no character is cut.
+size_t PieceEnd(std::string_view bytes, size_t begin, size_t end, bool utf8) {
+    auto byteAt = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+    if (end >= bytes.size()) return bytes.size();
+    if (utf8) {
+        // Back to the start of a sequence: at most three continuation bytes.
+        for (int k = 0; k < 3 && (byteAt(end) & 0xC0) == 0x80; ++k) --end;
+        return end;
+    }
+    // In the double-byte ANSI code pages a byte below 0x40 is never half of a
+    // pair, so a piece may end after one. Without one near the end, only a
+    // walk from the piece's start tells a lead byte from a trail byte.
+    for (size_t cut = end; cut > begin && end - cut < 4096; --cut)
+        if (byteAt(cut - 1) < 0x40) return cut;
+    size_t i = begin;
+    while (i < end) i += platform::IsAnsiLeadByte(byteAt(i)) ? 2 : 1;
+    return std::min(i, bytes.size());
+}
+
+// Bytes in the ANSI code page (or UTF-8) as text, converted a megabyte at a
+// time: a result beyond the longest text then fails when it gets there,
+// and the conversion is never held in memory beside the whole result.
+Text DecodeBytes(std::string_view bytes, bool utf8) {
+    constexpr size_t kPiece = size_t{1} << 20;
+    Text out;
+    for (size_t begin = 0, end; begin < bytes.size(); begin = end) {
+        end = PieceEnd(bytes, begin, begin + kPiece, utf8);
+        std::string_view piece = bytes.substr(begin, end - begin);
+        std::u16string units = utf8 ? platform::Utf8ToWide(piece) : platform::AnsiToWide(piece);
+        if (begin == 0 && end == bytes.size()) return Text(units);
+        out.Append(units);
+    }
+    return out;
+}
+
 int BinaryToString(Interpreter& interp, ArgumentList& args, Variant& result) {
-    std::vector<uint8_t> bytes = args[0].ToBinary();
+    std::vector<uint8_t> converted;  // only for an argument that is not a Binary
+    std::span<const uint8_t> bytes = args[0].BinaryBytes();
+    if (args[0].Type() != VariantType::Binary) bytes = converted = args[0].ToBinary();
     int32_t encoding = BinaryEncoding(args);
     int error = bytes.empty() ? 1 : (encoding == 2 || encoding == 3) && bytes.size() % 2 != 0 ? 2 : 0;
     if (error) {
@@ -607,8 +662,7 @@ int BinaryToString(Interpreter& interp, ArgumentList& args, Variant& result) {
         return 0;
     }
     if (encoding == 1 || encoding == 4) {
-        std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        result.SetText(Text(encoding == 1 ? platform::AnsiToWide(raw) : platform::Utf8ToWide(raw)));
+        result.SetText(DecodeBytes({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, encoding == 4));
         return 0;
     }
     Text out;

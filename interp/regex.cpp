@@ -5,6 +5,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -13,17 +15,32 @@ namespace korvex {
 namespace {
 
 // Bounds that keep a runaway pattern, such as (a+)+$ against a long run of
-// "a" that ends in "b", from hanging the script or exhausting memory. The
-// match limit counts backtracking steps per start position (PCRE2's own
-// default, a fraction of a second); the heap limit bounds the interpreter's
-// backtracking frames (they live on the heap, never on the machine stack);
-// the JIT stack is reserved address space, committed as it grows. A group
-// repeated over a few million characters, ^(a|b)*$, fits in both. Reaching
-// any of them is an engine error, not "no match".
+// "a" that ends in "b", from hanging the script or exhausting memory, while a
+// match that is linear in the subject still succeeds on a long one. They grow
+// with the subject's length, because such a match takes steps, and memory
+// when it backtracks into a repeated group, in proportion to that length.
+// Measured with PCRE2 10.42: up to 10 interpreter steps per unit (an
+// alternation of five groups, repeated), at most 2 with JIT; 24-40 bytes of
+// JIT stack and 64-416 bytes of interpreter heap per unit for a repeated
+// group. So each unit of subject allows 16 steps (the match and the depth
+// limit), 64 bytes of JIT stack and 512 bytes of heap, with the fixed values
+// that short subjects have as floors. The step limit counts per start
+// position: a runaway pattern ends after at most 16 steps per unit there, in
+// time that grows with the subject like any scan of it. Reaching a limit is an
+// engine error, not "no match". A JIT stack is reserved address space,
+// committed only as it grows.
+constexpr uint64_t kStepsPerUnit = 16;
+constexpr uint64_t kJitStackPerUnit = 64;
+constexpr uint64_t kHeapBytesPerUnit = 512;
 constexpr uint32_t kMatchLimit = 10000000;
 constexpr uint32_t kHeapLimitKiB = 1024 * 1024;
 constexpr size_t kJitStackStart = 32 * 1024;
 constexpr size_t kJitStackMax = 256 * 1024 * 1024;
+
+// A limit of the engine (a 32-bit number): `wanted`, never below `floor`.
+uint32_t ScaledLimit(uint64_t wanted, uint32_t floor) {
+    return static_cast<uint32_t>(std::clamp<uint64_t>(wanted, floor, std::numeric_limits<uint32_t>::max()));
+}
 
 // Patterns are cached by their text; long ones are compiled every time so
 // the cache never holds much memory.
@@ -76,6 +93,7 @@ public:
         pcre2_set_bsr(compileContext_, PCRE2_BSR_UNICODE);
         matchContext_ = pcre2_match_context_create(nullptr);
         pcre2_set_match_limit(matchContext_, kMatchLimit);
+        pcre2_set_depth_limit(matchContext_, kMatchLimit);
         pcre2_set_heap_limit(matchContext_, kHeapLimitKiB);
         jitStack_ = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
         if (jitStack_) pcre2_jit_stack_assign(matchContext_, nullptr, jitStack_);
@@ -108,6 +126,7 @@ RegexEngine& Engine() {
 struct CompiledPattern {
     pcre2_code* code = nullptr;
     size_t errorOffset = 0;
+    bool jit = false;
 
     explicit CompiledPattern(const Text& pattern) {
         int errorCode = 0;
@@ -120,7 +139,7 @@ struct CompiledPattern {
             return;
         }
         // Without JIT support (or memory for it) the interpreter matches.
-        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+        jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
     }
     ~CompiledPattern() { pcre2_code_free(code); }
     CompiledPattern(const CompiledPattern&) = delete;
@@ -179,11 +198,38 @@ PatternCache& Cache() {
 struct RegexMatcher::MatchData {
     pcre2_match_data* data;
     explicit MatchData(const pcre2_code* code) : data(pcre2_match_data_create_from_pattern(code, nullptr)) {
-        if (!data) throw std::bad_alloc();
+        if (!data) FailAllocation();
     }
     ~MatchData() { pcre2_match_data_free(data); }
     MatchData(const MatchData&) = delete;
     MatchData& operator=(const MatchData&) = delete;
+};
+
+// The limits of a subject too long for the engine's own: a copy of its match
+// context with limits for that length and, when the shared JIT stack would
+// be too small, a stack of its own, freed with the matcher.
+struct RegexMatcher::Limits {
+    pcre2_match_context* context;
+    pcre2_jit_stack* stack = nullptr;
+
+    Limits(uint64_t length, bool jit) : context(pcre2_match_context_copy(Engine().MatchContext())) {
+        if (!context) FailAllocation();
+        // A text is at most 2^28 units: none of the products can wrap.
+        uint32_t steps = ScaledLimit(length * kStepsPerUnit, kMatchLimit);
+        pcre2_set_match_limit(context, steps);
+        pcre2_set_depth_limit(context, steps);
+        pcre2_set_heap_limit(context, ScaledLimit(length * kHeapBytesPerUnit / 1024, kHeapLimitKiB));
+        // Without a stack of its own the shared one (copied with the context) serves.
+        if (jit && length * kJitStackPerUnit > kJitStackMax)
+            stack = pcre2_jit_stack_create(kJitStackStart, length * kJitStackPerUnit, nullptr);
+        if (stack) pcre2_jit_stack_assign(context, nullptr, stack);
+    }
+    ~Limits() {
+        pcre2_jit_stack_free(stack);
+        pcre2_match_context_free(context);
+    }
+    Limits(const Limits&) = delete;
+    Limits& operator=(const Limits&) = delete;
 };
 
 RegexMatcher::RegexMatcher() = default;
@@ -191,6 +237,7 @@ RegexMatcher::~RegexMatcher() = default;
 
 bool RegexMatcher::Compile(std::u16string_view pattern, size_t& errorOffset) {
     match_.reset();
+    limits_.reset();
     count_ = 0;
     pattern_ = Cache().Get(pattern);
     if (!pattern_->code) {
@@ -204,6 +251,7 @@ bool RegexMatcher::Compile(std::u16string_view pattern, size_t& errorOffset) {
 void RegexMatcher::SetSubject(const Text& subject) {
     subject_ = subject;
     searchable_ = ValidUtf16(subject);
+    limits_.reset();
     count_ = 0;
     retryNotEmpty_ = false;
 }
@@ -213,6 +261,11 @@ int RegexMatcher::NextMatch(size_t& position, bool global) {
     if (!match_) return 0;
     size_t length = searchable_.size();
     const char16_t* units = searchable_.data();
+    pcre2_match_context* context = Engine().MatchContext();
+    if (length * kStepsPerUnit > kMatchLimit) {
+        if (!limits_) limits_ = std::make_unique<Limits>(length, pattern_->jit);
+        context = limits_->context;
+    }
     // A start between the halves of a pair begins at the next character.
     if (position > 0 && position < length && IsLowSurrogate(units[position]) && IsHighSurrogate(units[position - 1]))
         ++position;
@@ -220,8 +273,7 @@ int RegexMatcher::NextMatch(size_t& position, bool global) {
         if (position > length) return 0;
         uint32_t options = PCRE2_NO_UTF_CHECK;
         if (retryNotEmpty_) options |= PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED;
-        int rc = pcre2_match(pattern_->code, Units(searchable_), length, position, options, match_->data,
-                             Engine().MatchContext());
+        int rc = pcre2_match(pattern_->code, Units(searchable_), length, position, options, match_->data, context);
         if (rc == PCRE2_ERROR_NOMATCH) {
             if (!retryNotEmpty_) return 0;
             // Nothing but the empty match here: step over one character.

@@ -44,7 +44,7 @@ public:
     // character, so a loop over NextMatch always ends. Returns the number of
     // captured pairs (1 + the highest group that took part), 0 when there is
     // no further match, kEngineError when the engine gave up (match or memory
-    // limit).
+    // limit; both grow with the subject's length).
     int NextMatch(size_t& position, bool global);
 
     // Group n of the last match (0 the whole match); empty for a group beyond
@@ -57,6 +57,8 @@ private:
     std::shared_ptr<const CompiledPattern> pattern_;
     struct MatchData;
     std::unique_ptr<MatchData> match_;
+    struct Limits;
+    std::unique_ptr<Limits> limits_;  // for a long subject; made at its first match
     Text subject_;     // what the script gave
     Text searchable_;  // the same with unpaired surrogates as U+FFFD (shares subject_ when there are none)
     int count_ = 0;

@@ -332,7 +332,9 @@ int64_t TextFile::ReadText(int64_t count, Text& text) {
     const size_t unit = IsUtf16() ? 2 : 1;
     int64_t wanted = count > INT64_MAX / 2 ? INT64_MAX : count * static_cast<int64_t>(unit);
     // Never more than the file holds: a huge count on a small file costs nothing.
-    text.Reserve(static_cast<size_t>(std::min(wanted, BytesLeft()) / static_cast<int64_t>(unit)));
+    // An estimate (UTF-8 gives fewer units than bytes): within the longest text.
+    int64_t estimate = std::min(wanted, BytesLeft()) / static_cast<int64_t>(unit);
+    text.Reserve(static_cast<size_t>(std::min<int64_t>(estimate, Text::kMaxLength)));
     int64_t done = 0;
     while (done < wanted && Ensure(unit)) {
         size_t take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(fill_ - pos_), wanted - done));

@@ -1,5 +1,6 @@
 #include "value/text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -11,13 +12,24 @@ namespace {
 size_t RoundCapacity(size_t unitsWithTerminator) {
     return (unitsWithTerminator + 7) & ~size_t{7};
 }
+
+// kMaxLength + 1 is a multiple of 8, so the largest block wastes nothing.
+static_assert((Text::kMaxLength + 1) % 8 == 0);
 }  // namespace
+
+void FailAllocation() {
+    // The product installs its report as the new-handler; calling it here
+    // reports a limit the same way as a real shortage, at once and from
+    // wherever it is met.
+    if (std::new_handler handler = std::get_new_handler()) handler();
+    throw std::bad_alloc();
+}
 
 Text::Block* Text::Allocate(size_t capacityUnits) {
     capacityUnits = RoundCapacity(capacityUnits < 8 ? 8 : capacityUnits);
     size_t bytes = offsetof(Block, units) + capacityUnits * sizeof(char16_t);
     auto* block = static_cast<Block*>(std::malloc(bytes));
-    if (!block) throw std::bad_alloc();
+    if (!block) FailAllocation();
     block->refs = 1;
     block->length = 0;
     block->capacity = capacityUnits;
@@ -30,6 +42,7 @@ Text::Text(const char16_t* zeroTerminated)
 
 Text::Text(const char16_t* units, size_t length) {
     if (length == 0) return;
+    if (length > kMaxLength) FailAllocation();
     block_ = Allocate(length + 1);
     std::memcpy(block_->units, units, length * sizeof(char16_t));
     block_->units[length] = 0;
@@ -38,7 +51,7 @@ Text::Text(const char16_t* units, size_t length) {
 
 Text Text::FromUtf8(std::string_view utf8) {
     Text t;
-    t.Reserve(utf8.size());
+    t.Reserve(std::min(utf8.size(), kMaxLength));  // never more units than bytes
     for (size_t i = 0; i < utf8.size();) {
         unsigned char c = static_cast<unsigned char>(utf8[i]);
         char32_t cp;
@@ -129,12 +142,12 @@ void Text::ReleaseBlock() noexcept {
 }
 
 void Text::PrepareForWrite(size_t length) {
-    if (length + 1 < length) throw std::bad_alloc();
+    if (length > kMaxLength) FailAllocation();
     if (block_ && block_->refs == 1 && block_->capacity > length) return;
     size_t capacity = length + 1;
     if (block_ && block_->refs == 1) {
         // Appending one unit at a time must stay amortised linear.
-        size_t grown = block_->capacity + block_->capacity / 2;
+        size_t grown = std::min(block_->capacity + block_->capacity / 2, kMaxLength + 1);
         if (grown > capacity) capacity = grown;
     }
     Block* fresh = Allocate(capacity);
@@ -158,6 +171,7 @@ char16_t* Text::MutableData() {
 void Text::Append(std::u16string_view units) {
     if (units.empty()) return;
     size_t old = size();
+    if (units.size() > kMaxLength - old) FailAllocation();  // before the sum could wrap
     // The source may live inside this very block: keep it alive across a move.
     Text keepAlive;
     if (block_ && units.data() >= block_->units && units.data() < block_->units + block_->capacity) keepAlive = *this;
@@ -170,6 +184,7 @@ void Text::Append(std::u16string_view units) {
 void Text::AppendAscii(std::string_view ascii) {
     size_t old = size();
     if (ascii.empty()) return;
+    if (ascii.size() > kMaxLength - old) FailAllocation();
     PrepareForWrite(old + ascii.size());
     for (size_t i = 0; i < ascii.size(); ++i) block_->units[old + i] = static_cast<unsigned char>(ascii[i]);
     block_->length = old + ascii.size();

@@ -2,6 +2,11 @@
 // length (U+0000 may appear inside), always followed in storage by a zero
 // unit. Copies share one block through a plain (non-atomic) count; the first
 // write through a shared copy detaches it. The empty text owns no block.
+//
+// A text holds at most kMaxLength units. Every operation that would make a
+// longer one fails like a failed allocation (FailAllocation) before it
+// allocates, so a script that doubles a text in a loop stops at the limit
+// instead of taking the machine's memory.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +16,16 @@
 
 namespace korvex {
 
+// A request for more memory than a value may have, or an allocation that
+// failed. Runs the process's allocation-failure handler (the product's shows
+// its report and ends the process); without one, throws std::bad_alloc.
+[[noreturn]] void FailAllocation();
+
 class Text {
 public:
+    // 2^28 - 1 units, just under 512 MiB: the largest text of the language.
+    static constexpr size_t kMaxLength = (size_t{1} << 28) - 1;
+
     Text() noexcept = default;
     Text(const char16_t* zeroTerminated);  // NOLINT: implicit from literals reads naturally
     Text(const char16_t* units, size_t length);
@@ -44,6 +57,8 @@ public:
     void AppendAscii(std::string_view ascii);
     // Grows (new units are zero) or shrinks to exactly `length` units.
     void Resize(size_t length);
+    // Room for `length` units. Builders that know their result's size call it
+    // first: a size beyond kMaxLength then fails before anything is built.
     void Reserve(size_t length);
     void Clear() noexcept { Release(); }
 

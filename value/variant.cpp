@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <utility>
 
 #include "value/array.h"
@@ -20,9 +19,9 @@ struct BinaryRecord {
     uint8_t bytes[1];
 
     static BinaryRecord* Allocate(size_t count) {
-        if (count > static_cast<size_t>(std::numeric_limits<int32_t>::max())) throw std::bad_alloc();
+        if (count > static_cast<size_t>(std::numeric_limits<int32_t>::max())) FailAllocation();
         auto* record = static_cast<BinaryRecord*>(std::calloc(1, offsetof(BinaryRecord, bytes) + (count ? count : 1)));
-        if (!record) throw std::bad_alloc();
+        if (!record) FailAllocation();
         record->size = static_cast<int32_t>(count);
         return record;
     }

@@ -98,7 +98,7 @@ public:
     void SetText(std::u16string_view units) { SetText(Text(units)); }
     // A Binary of `count` zero bytes; returns its bytes for the caller to
     // fill. A Binary holds at most 2^31 - 1 bytes: more fails like an
-    // allocation (std::bad_alloc).
+    // allocation (FailAllocation).
     uint8_t* SetBinary(size_t count);
     void SetBinary(std::span<const uint8_t> bytes);
     void SetKeyword(const KeywordRecord& keyword);

@@ -87,6 +87,8 @@ TEST(HostileArguments, HundredMegabyteText) {
     EXPECT_EQ(call.Run(u"STRINGSPLIT", {text, Str(u",")}).AsArray()->ElementCount(), 3);
     EXPECT_EQ(Dump(call.Run(u"STRINGSPLIT", {text, Str(u"")})), "Int32:0");
     EXPECT_EQ(call.Error(), 3);  // more pieces than an Array holds
+    EXPECT_EQ(Dump(call.Run(u"STRINGTOASCIIARRAY", {text, I32(0), I32(kMax32), I32(2)})), "Int32:0");
+    EXPECT_EQ(call.Error(), 3);  // more codes than an Array holds, known before converting
     EXPECT_EQ(Dump(call.Run(u"STRINGREGEXP", {text, Str(u",(a+)"), I32(1)})).size(), 25000008u);  // [String:a...a]
     EXPECT_EQ(call.Run(u"STRINGREGEXPREPLACE", {text, Str(u"a{1000}"), Str(u"")}).ToText().size(), 1000u);
     EXPECT_EQ(call.Run(u"STRINGUPPER", {text}).ToText().size(), 50000000u);

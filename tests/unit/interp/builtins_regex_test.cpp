@@ -1,5 +1,7 @@
 #include "tests/unit/interp/builtins_call.h"
 
+#include <new>
+
 using namespace korvex;
 using namespace korvex::test;
 
@@ -131,6 +133,53 @@ TEST(RegexBuiltins, LongSubjectsDoNotOverflowTheStack) {
               "Int32:1");
     EXPECT_EQ(call.Run(u"STRINGREGEXPREPLACE", {Str(subject), Str(u"a"), Str(u"bc")}).ToText().size(), 8000000u);
     EXPECT_EQ(call.Extended(), "Int32:4000000");
+}
+
+// The limits grow with the subject. A lazy scan takes one step per unit (JIT
+// and interpreter alike) and failed past ten million units under a fixed
+// limit; a repeated group needs about 32 bytes of JIT stack per unit and ran
+// out of a fixed stack past eight million.
+TEST(RegexBuiltins, LinearMatchesSucceedOnLongSubjects) {
+    Variant lazy = Str(std::u16string(11000000, u'a') + u"END");
+    RunCases({
+        {u"STRINGREGEXP", {lazy, Str(u"(?s)^(.*?)END")}, "Int32:1"},
+        {u"STRINGREGEXP", {lazy, Str(u"(*NO_JIT)(?s)^(.*?)END")}, "Int32:1"},
+        {u"STRINGREGEXP", {Str(std::u16string(9000000, u'a')), Str(u"^(a|b)*$")}, "Int32:1"},
+    });
+}
+
+// ... while a runaway pattern on a long subject still ends with the engine's
+// error, after at most 16 steps per unit at its first start.
+TEST(RegexBuiltins, RunawayPatternsOnLongSubjectsStillEnd) {
+    Variant subject = Str(std::u16string(1000000, u'a') + u"b");
+    RunCases({
+        {u"STRINGREGEXP", {subject, Str(u"(a+)+$")}, "Int32:0", 2},
+        {u"STRINGREGEXP", {subject, Str(u"(*NO_JIT)(a+)+$")}, "Int32:0", 2},
+    });
+}
+
+// A replaced text that would be far beyond the longest text (655,361 empty
+// matches, each replaced by the 655,360-unit subject) fails as an allocation
+// once it is measured: it never grows past about twice the subject.
+TEST(RegexBuiltins, ReplaceResultsBeyondTheLongestTextFailBeforeTheyAreBuilt) {
+    Variant subject = Str(std::u16string(655360, u' '));
+    BuiltinCall call;
+    EXPECT_THROW(call.Run(u"STRINGREGEXPREPLACE", {subject, Str(u""), subject}), std::bad_alloc);
+}
+
+// A result past twice the subject is measured and given its room at once;
+// it comes out the same, with or without a limit on the replacements.
+TEST(RegexBuiltins, ReplaceResultsGrowPastTheirFirstRoom) {
+    Variant subject = Str(std::u16string(100000, u'a'));
+    BuiltinCall call;
+    const Text& all = call.Run(u"STRINGREGEXPREPLACE", {subject, Str(u"(a)"), Str(u"<$1" + std::u16string(28, u'b') + u">")}).ToText();
+    EXPECT_EQ(all.size(), 3100000u);
+    EXPECT_EQ(all.view().substr(0, 31), u"<a" + std::u16string(28, u'b') + u">");
+    EXPECT_EQ(call.Extended(), "Int32:100000");
+    const Text& some = call.Run(u"STRINGREGEXPREPLACE", {subject, Str(u"a"), Str(std::u16string(40, u'b')), I32(50000)}).ToText();
+    EXPECT_EQ(some.size(), 50000u * 40 + 50000);
+    EXPECT_EQ(some.view().substr(some.size() - 50001), u"b" + std::u16string(50000, u'a'));
+    EXPECT_EQ(call.Extended(), "Int32:50000");
 }
 
 TEST(RegexBuiltins, ManyDistinctPatternsStillMatch) {

@@ -1,5 +1,7 @@
 #include "tests/unit/interp/builtins_call.h"
 
+#include <new>
+
 using namespace korvex;
 using namespace korvex::test;
 
@@ -145,7 +147,46 @@ TEST(StringBuiltins, Replace) {
         {u"STRINGREPLACE", {Str(u"abcdef"), I32(0), Str(u"X")}, "String:", 1},
         {u"STRINGREPLACE", {Str(u"abcdef"), I32(kMax32), Str(u"X")}, "String:", 1},
         {u"STRINGREPLACE", {I32(12321), Str(u"2"), Str(u"x")}, "String:1x3x1", 0, "Int32:2"},
+        // Longer replacements: counted first, then built into room of the exact size.
+        {u"STRINGREPLACE", {Str(u"a-b-c"), Str(u"-"), Str(u"<->")}, "String:a<->b<->c", 0, "Int32:2"},
+        {u"STRINGREPLACE", {Str(u"a-b-c"), Str(u"-"), Str(u"<->"), I32(-1)}, "String:a-b<->c", 0, "Int32:1"},
+        {u"STRINGREPLACE", {Str(u"xAxa"), Str(u"a"), Str(u"bb"), I32(1)}, "String:xbbxa", 0, "Int32:1"},
+        {u"STRINGREPLACE", {Str(u"abc"), Str(u"x"), Str(u"yy")}, "String:abc"},
+        {u"STRINGREPLACE", {Str(u"--"), Str(u"-"), Str(u"")}, "String:", 0, "Int32:2"},
     });
+}
+
+// A result beyond the longest text fails as an allocation (std::bad_alloc
+// without the product's handler) as soon as its size is known, with nothing
+// but the inputs in memory: a million spaces each replaced by ten megabytes
+// would otherwise grow step by step to ten terabytes.
+TEST(StringBuiltins, ResultsBeyondTheLongestTextFailBeforeTheyAreBuilt) {
+    Variant spaces = Str(std::u16string(1000000, u' '));
+    Variant tenMegabytes = Str(std::u16string(5000000, u'x'));
+    BuiltinCall call;
+    EXPECT_THROW(call.Run(u"STRINGREPLACE", {spaces, Str(u" "), tenMegabytes}), std::bad_alloc);
+    EXPECT_THROW(call.Run(u"STRINGREPLACE", {spaces, Str(u" "), tenMegabytes, I32(-300)}), std::bad_alloc);
+
+    // 2^29 bytes as UTF-16 are 2^28 units, one too many. The binary is
+    // calloc'd, never written, and moved in: no byte of it is touched.
+    ArgumentList args(2);
+    args[0].SetBinary(size_t{1} << 29);
+    args[1].SetInt32(2);
+    EXPECT_THROW(call.Run(u"BINARYTOSTRING", std::move(args)), std::bad_alloc);
+}
+
+// Long binaries are decoded in pieces of a megabyte that end on a character
+// boundary: the text comes out as one conversion would give it. The cycle of
+// 10 bytes puts the piece ends inside each kind of sequence.
+TEST(StringBuiltins, LongBinariesDecodeAcrossPieces) {
+    std::u16string text;
+    while (text.size() < 2500000) text += u"aé中😀";  // 1, 2, 3 and 4 UTF-8 bytes
+    Variant binary = Str(text);
+    BuiltinCall call;
+    binary = call.Run(u"STRINGTOBINARY", {binary, I32(4)});
+    ASSERT_GT(binary.BinaryBytes().size(), size_t{4} << 20);
+    EXPECT_TRUE(call.Run(u"BINARYTOSTRING", {binary, I32(4)}).ToText() == text);
+    EXPECT_EQ(call.Error(), 0);
 }
 
 TEST(StringBuiltins, Split) {
