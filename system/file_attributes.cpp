@@ -39,15 +39,17 @@ DWORD SettableBit(char16_t letter) {
 // Applies `change` to the path and, for a folder or a pattern, to what it
 // stands for: a folder is changed itself and, with recursion, everything
 // below it; a pattern's matches are changed in its folder and, with
-// recursion, in every folder below. True when something was changed and
-// nothing failed.
+// recursion, in every folder below. Links met on the way are left alone,
+// and neither changed nor followed: the system would change what they name.
+// True when something was changed and nothing failed. `change` gets a path
+// in the form the system takes at any length.
 bool ApplyToPath(const Text& pathText, bool recurse, const std::function<bool(const std::wstring&)>& change) {
     std::wstring path;
     if (!AbsolutePath(SystemPath(pathText), path)) return false;
     std::wstring folder, pattern;
     bool changed = false;
-    if (IsFolder(path)) {
-        if (!change(path)) return false;
+    if (IsFolder(LongPath(path))) {
+        if (!change(LongPath(path))) return false;
         if (!recurse) return true;
         changed = true;
         folder = path;
@@ -57,10 +59,11 @@ bool ApplyToPath(const Text& pathText, bool recurse, const std::function<bool(co
         folder = parts.folder;
         pattern = std::wstring(LastPart(path));
     }
-    bool walked = WalkTree(folder, pattern, recurse, [&](const std::wstring& match, const FoundEntry&) {
-        changed = true;
-        return change(match);
-    });
+    bool walked = WalkTree(folder, {.pattern = pattern, .recurse = recurse, .visit = [&](const TreeEntry& entry) {
+                                        if (IsLinkEntry(entry)) return true;
+                                        changed = true;
+                                        return change(LongPath(entry.path));
+                                    }});
     return walked && changed;
 }
 
