@@ -16,7 +16,24 @@
 
 namespace korvex {
 
+namespace {
+
+// The shell takes paths of fewer than 260 units. Wine's copies longer ones
+// into buffers of that size, also the paths it meets inside a folder: a copy
+// crashes the process, and a delete removes the files of the current folder
+// instead of the tree.
+bool FitsTheShell(const std::wstring& path) {
+    if (path.size() >= MAX_PATH) return false;
+    return !IsFolder(path) || WalkTree(path, {.visit = [](const TreeEntry& entry) { return entry.path.size() < MAX_PATH; }});
+}
+
+}  // namespace
+
 bool ShellFileOperation(unsigned operation, const std::wstring& from, const std::wstring& to, unsigned flags) {
+    if (!FitsTheShell(from) || to.size() >= MAX_PATH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
     // The shell takes lists of paths, each list ended by a second NUL.
     std::wstring source = from + L'\0', dest = to + L'\0';
     SHFILEOPSTRUCTW op{};
