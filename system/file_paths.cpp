@@ -244,15 +244,17 @@ HANDLE OpenItself(const TreeEntry& entry, DWORD access, bool& link) {
     HANDLE h = CreateFileW(LongPath(entry.path).c_str(), access | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return h;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(h, &info)) {
+    // Not GetFileInformationByHandle: under Wine it asks for the volume's
+    // serial number, which costs ten times the rest.
+    FILE_BASIC_INFO info;
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) {
         DWORD error = GetLastError();
         CloseHandle(h);
         SetLastError(error);
         return INVALID_HANDLE_VALUE;
     }
     std::wstring name = FinalName(h);
-    link = ((info.dwFileAttributes ^ entry.found.attributes) & FILE_ATTRIBUTE_REPARSE_POINT) ||
+    link = ((info.FileAttributes ^ entry.found.attributes) & FILE_ATTRIBUTE_REPARSE_POINT) ||
            (!name.empty() && !entry.folderName.empty() && !SamePathText(name, InFolder(entry.folderName, entry.found.name)));
     if (!link) return h;
     CloseHandle(h);
