@@ -1,6 +1,7 @@
 #include "system/file_paths.h"
 
 #include <shlobj.h>
+#include <winternl.h>
 
 #include <algorithm>
 
@@ -175,20 +176,36 @@ std::wstring LongPath(const std::wstring& path) {
 
 namespace {
 
+// The system's own name of an open file or folder, links resolved
+// ("\\Device\\HarddiskVolume1\\..." on Windows, "\\??\\C:\\..." under Wine); ""
+// when it gives none. Not GetFinalPathNameByHandleW: Wine's fails for every
+// name longer than 260 units.
 std::wstring FinalName(HANDLE h) {
-    std::wstring name(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD length = GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
-        if (length == 0) return L"";
-        if (length < name.size()) {
-            name.resize(length);
-            return name;
+    ULONG size = 1024;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::vector<uint64_t> storage(size / sizeof(uint64_t) + 1);  // aligned for the pointer inside
+        ULONG needed = 0;
+        NTSTATUS status = NtQueryObject(h, ObjectNameInformation, storage.data(),
+                                        static_cast<ULONG>(storage.size() * sizeof(uint64_t)), &needed);
+        if (status >= 0) {
+            const auto* info = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(storage.data());
+            return std::wstring(info->Name.Buffer, info->Name.Length / sizeof(wchar_t));
         }
-        name.resize(length);
+        if (needed <= size) return L"";
+        size = needed;
     }
+    return L"";
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Whether `name`, the resolved name of what the entry opens, shows it reached
+// through a link: it is not the folder's name and the entry's. Where the
+// system names the folder, an entry it does not name counts as a link.
+bool NamedElsewhere(const std::wstring& name, const TreeEntry& entry) {
+    if (entry.folderName.empty()) return false;
+    return name.empty() || !SamePathText(name, InFolder(entry.folderName, entry.found.name));
+}
 
 }  // namespace
 
@@ -253,9 +270,7 @@ HANDLE OpenItself(const TreeEntry& entry, DWORD access, bool& link) {
         SetLastError(error);
         return INVALID_HANDLE_VALUE;
     }
-    std::wstring name = FinalName(h);
-    link = ((info.FileAttributes ^ entry.found.attributes) & FILE_ATTRIBUTE_REPARSE_POINT) ||
-           (!name.empty() && !entry.folderName.empty() && !SamePathText(name, InFolder(entry.folderName, entry.found.name)));
+    link = ((info.FileAttributes ^ entry.found.attributes) & FILE_ATTRIBUTE_REPARSE_POINT) || NamedElsewhere(FinalName(h), entry);
     if (!link) return h;
     CloseHandle(h);
     SetLastError(ERROR_CANT_RESOLVE_FILENAME);
@@ -282,13 +297,10 @@ struct WalkedFolder {
 
 WalkedFolder FolderToWalk(const std::wstring& path) { return {path, IdentityOf(LongPath(path)), ResolvedName(path)}; }
 
-// Whether entering the folder `entry` would leave the tree or walk a folder
-// already being walked: a folder whose resolved name is not its folder's and
-// its own is reached through a link the listing did not show as one.
+// Whether entering the folder `entry` would leave the tree (through a link
+// the listing did not show as one) or walk a folder already being walked.
 bool LeadsAway(const std::vector<WalkedFolder>& walked, const WalkedFolder& next, const TreeEntry& entry) {
-    if (!next.name.empty() && !entry.folderName.empty() &&
-        !SamePathText(next.name, InFolder(entry.folderName, entry.found.name)))
-        return true;
+    if (NamedElsewhere(next.name, entry)) return true;
     for (const WalkedFolder& above : walked) {
         if (next.identity && above.identity == next.identity) return true;
     }

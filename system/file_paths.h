@@ -82,8 +82,9 @@ bool ReplaceThroughTemporary(const std::wstring& target, const std::function<boo
 // full, stay as they are.
 std::wstring LongPath(const std::wstring& path);
 
-// The system's own name of what `path` names, every link on the way resolved
-// ("\\?\C:\..."); "" when the system does not tell.
+// The system's own name of what `path` names, with its volume and every link
+// on the way resolved; "" when the system does not tell. Only for comparing
+// with other such names.
 std::wstring ResolvedName(const std::wstring& path);
 // The same for a full path that need not exist yet: the resolved name of its
 // deepest part that exists, then the parts that do not.
