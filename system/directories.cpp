@@ -1,4 +1,6 @@
-// DirCreate, DirRemove, DirCopy, DirMove and DirGetSize.
+// DirCreate, DirRemove, DirCopy, DirMove and DirGetSize. Trees are removed,
+// copied and moved entry by entry with the file system's own calls, and a
+// link inside a tree is never followed.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -13,7 +15,24 @@
 
 namespace korvex {
 
+namespace {
+
+// The shell takes paths of fewer than 260 units. Wine's copies longer ones
+// into buffers of that size, also the paths it meets inside a folder: a copy
+// crashes the process, and a delete removes the files of the current folder
+// instead of the tree.
+bool FitsTheShell(const std::wstring& path) {
+    if (path.size() >= MAX_PATH) return false;
+    return !IsFolder(path) || WalkTree(path, {.visit = [](const TreeEntry& entry) { return entry.path.size() < MAX_PATH; }});
+}
+
+}  // namespace
+
 bool ShellFileOperation(unsigned operation, const std::wstring& from, const std::wstring& to, unsigned flags) {
+    if (!FitsTheShell(from) || to.size() >= MAX_PATH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
     // The shell takes lists of paths, each list ended by a second NUL.
     std::wstring source = from + L'\0', dest = to + L'\0';
     SHFILEOPSTRUCTW op{};
@@ -28,46 +47,141 @@ namespace {
 
 bool IsInside(const std::wstring& path, const std::wstring& folder) {
     std::wstring prefix = InFolder(folder, L"");
-    return path.size() > prefix.size() && SamePathText(std::wstring_view(path).substr(0, prefix.size()), prefix);
+    return !folder.empty() && path.size() > prefix.size() &&
+           SamePathText(std::wstring_view(path).substr(0, prefix.size()), prefix);
 }
+
+// A copy or move of `from` to `to` would land inside `from` and so walk into
+// its own copy: by the paths as given, or as the system resolves them (a
+// link, a short name or another drive naming the same folder).
+bool IntoItself(const std::wstring& from, const std::wstring& to) {
+    return IsInside(to, from) || IsInside(ResolvedPath(to), ResolvedName(from));
+}
+
+bool IsVolumeRoot(const std::wstring& path) { return VolumeRoot(path).size() + 1 >= path.size(); }
 
 // The two paths are one folder: only a change of letter case is left to do.
 bool RenameInPlace(const std::wstring& from, const std::wstring& to) {
     return from == to || !SamePathText(from, to) || MoveFileW(from.c_str(), to.c_str());
 }
 
+// Removes the entry itself: a file, an empty folder, or a link as a link,
+// never what a link names (see OpenItself). A read-only entry is removed
+// too. True only when it is gone: Wine reports deletes that did not happen
+// (on a read-only mount) as done.
+bool RemoveItself(const TreeEntry& entry) {
+    bool link;
+    HANDLE h = OpenItself(entry, DELETE | FILE_WRITE_ATTRIBUTES, link);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    bool marked = SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
+    if (!marked && GetLastError() == ERROR_ACCESS_DENIED && (entry.found.attributes & FILE_ATTRIBUTE_READONLY)) {
+        FILE_BASIC_INFO basic{};  // times of zero are left as they are
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        marked = SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic) &&
+                 SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
+    }
+    CloseHandle(h);
+    return marked && !PathExists(LongPath(entry.path));
+}
+
+// Removes the folder and everything in it, entry by entry: the shell's
+// delete would follow links. A link is removed as a link; one the system
+// cannot remove by itself (under Wine, every link) stays, and so do the
+// folders holding it. Goes on after a failure; true when nothing is left.
+bool RemoveTree(const TreeEntry& top) {
+    bool complete = true;
+    auto remove = [&](const TreeEntry& entry) {
+        complete = RemoveItself(entry) && complete;
+        return true;
+    };
+    WalkTree(top.path, {.visit =
+                            [&](const TreeEntry& entry) {
+                                // A folder goes when the walk leaves it, after its contents.
+                                return entry.found.IsFolder() && !entry.found.IsLink() ? true : remove(entry);
+                            },
+                        .leave = remove});
+    return RemoveItself(top) && complete;
+}
+
+// A drive root is never removed: its contents would go and the root stay.
+// A link is removed as a link, with or without recurse.
+bool RemoveFolder(const std::wstring& path, bool recurse) {
+    std::optional<TreeEntry> top = EntryOf(path);
+    if (!top || !top->found.IsFolder() || IsVolumeRoot(path)) return false;
+    if (!recurse || IsLinkEntry(*top)) return RemoveItself(*top);
+    return RemoveTree(*top);
+}
+
+// Copies everything below `from` into the existing folder `to`, replacing
+// files of the same name, with the file system's calls: the shell's copy
+// follows links and copies nothing from a folder whose path is longer than
+// 260 units. Links are not copied: not what they name, which may lie
+// anywhere (the tree itself included), and not the links themselves, which
+// the system makes only with privileges (Wine not at all). Goes on after a
+// failure; true when everything was copied.
+bool CopyContents(const std::wstring& from, const std::wstring& to) {
+    bool complete = true;
+    const size_t start = InFolder(from, L"").size();
+    WalkTree(from, {.visit = [&](const TreeEntry& entry) {
+                        std::wstring copy = LongPath(InFolder(to, std::wstring_view(entry.path).substr(start)));
+                        bool copied = false;
+                        if (IsLinkEntry(entry)) {
+                            copied = false;
+                        } else if (entry.found.IsFolder()) {
+                            copied = CreateDirectoryW(copy.c_str(), nullptr) ||
+                                     (GetLastError() == ERROR_ALREADY_EXISTS && IsFolder(copy));
+                        } else {
+                            copied = CopyFileW(LongPath(entry.path).c_str(), copy.c_str(), FALSE);
+                        }
+                        complete = copied && complete;
+                        return true;
+                    }});
+    return complete;
+}
+
 // Copies the contents of `from` into `to` (absolute paths), creating `to`
 // when it is missing; an existing `to` needs `overwrite`.
 bool CopyFolder(const std::wstring& from, const std::wstring& to, bool overwrite) {
     if (SameFile(from, to)) return overwrite && RenameInPlace(from, to);
-    if (!IsFolder(from) || IsInside(to, from)) return false;  // a copy into itself would never end
-    if (PathExists(to)) {
+    if (!IsFolder(LongPath(from)) || IntoItself(from, to)) return false;
+    if (PathExists(LongPath(to))) {
         if (!overwrite) return false;
     } else if (!CreateFolderPath(to)) {
         return false;
     }
-    std::wstring everything = InFolder(from, L"*.*");
-    return ListMatches(everything).empty() || ShellFileOperation(FO_COPY, everything, to, FOF_NO_UI);
+    return CopyContents(from, to);
 }
 
 // Every file below `from` is in `to` with its size: only then may a move
 // across volumes remove the source.
 bool CopiedCompletely(const std::wstring& from, const std::wstring& to) {
-    return WalkTree(from, L"*.*", true, [&](const std::wstring& path, const FoundEntry& entry) {
-        std::wstring copy = InFolder(to, std::wstring_view(path).substr(from.size() + 1));
-        WIN32_FILE_ATTRIBUTE_DATA data;
-        if (!GetFileAttributesExW(copy.c_str(), GetFileExInfoStandard, &data)) return false;
-        int64_t size = static_cast<int64_t>(static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
-        return entry.IsFolder() || size == entry.size;
-    });
+    const size_t start = InFolder(from, L"").size();
+    return WalkTree(from, {.visit = [&](const TreeEntry& entry) {
+                        std::wstring copy = InFolder(to, std::wstring_view(entry.path).substr(start));
+                        WIN32_FILE_ATTRIBUTE_DATA data;
+                        if (!GetFileAttributesExW(LongPath(copy).c_str(), GetFileExInfoStandard, &data)) return false;
+                        int64_t size = static_cast<int64_t>(static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
+                        return entry.found.IsFolder() || size == entry.found.size;
+                    }});
 }
 
-// A junction is removed as a link: its target's contents are not touched.
-bool RemoveFolder(const std::wstring& path, bool recurse) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    if (!recurse || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return RemoveDirectoryW(path.c_str());
-    return ShellFileOperation(FO_DELETE, path, L"", FOF_NO_UI);
+// Renames the folder within its volume. Across volumes, or into a folder of
+// that name that exists, copies it, checks that every file arrived, and only
+// then removes the source. A link moves only as itself, by renaming.
+bool MoveFolder(const TreeEntry& source, const std::wstring& to) {
+    bool link;
+    HANDLE h = OpenItself(source, 0, link);
+    if (h == INVALID_HANDLE_VALUE) return false;  // under Wine a rename would move what the link names
+    CloseHandle(h);
+    std::wstring from = LongPath(source.path), dest = LongPath(to);
+    if (!PathExists(dest)) {
+        // Wine reports renames on a read-only mount as done.
+        if (MoveFileExW(from.c_str(), dest.c_str(), 0)) return !PathExists(from);
+        if (GetLastError() != ERROR_NOT_SAME_DEVICE) return false;
+    }
+    if (source.found.IsLink()) return false;
+    return CopyFolder(source.path, to, true) && CopiedCompletely(source.path, to) && RemoveTree(source);
 }
 
 bool AbsolutePaths(ArgumentList& args, std::wstring& from, std::wstring& to) {
@@ -97,14 +211,15 @@ int DirCopyBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
 }
 
 // DirMove(source, dest [, overwrite]): into an existing dest the source goes
-// as a subfolder. Across volumes the source is removed only once every file
-// has arrived.
+// as a subfolder.
 int DirMoveBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
     result.SetInt32(0);
     std::wstring from, to;
     bool overwrite = args.size() > 2 && args[2].ToInt32() != 0;
-    if (!AbsolutePaths(args, from, to) || !IsFolder(from)) return 0;
-    if (PathExists(to)) {
+    if (!AbsolutePaths(args, from, to)) return 0;
+    std::optional<TreeEntry> source = EntryOf(from);
+    if (!source || !source->found.IsFolder()) return 0;
+    if (PathExists(LongPath(to))) {
         if (!overwrite) return 0;
         if (SameFile(from, to)) {
             result.SetInt32(RenameInPlace(from, to) ? 1 : 0);
@@ -112,11 +227,8 @@ int DirMoveBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
         }
         to = InFolder(to, LastPart(from));
     }
-    if (IsInside(to, from)) return 0;
-    bool moved = SamePathText(VolumeRoot(from), VolumeRoot(to))
-                     ? ShellFileOperation(FO_MOVE, from, to, FOF_NO_UI)
-                     : CopyFolder(from, to, true) && CopiedCompletely(from, to) && RemoveFolder(from, true);
-    result.SetInt32(moved ? 1 : 0);
+    if (IntoItself(from, to)) return 0;
+    result.SetInt32(MoveFolder(*source, to) ? 1 : 0);
     return 0;
 }
 
@@ -154,23 +266,25 @@ private:
 int DirGetSizeBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
     std::wstring path;
     int32_t flag = args.size() > 1 ? args[1].ToInt32() : 0;
-    if (!AbsolutePath(SystemPath(args[0].ToText()), path) || !IsFolder(path)) {
+    if (!AbsolutePath(SystemPath(args[0].ToText()), path) || !IsFolder(LongPath(path))) {
         interp.SetErrorValue(1);
         result.SetInt32(-1);
         return 0;
     }
     int64_t bytes = 0, files = 0, folders = 0;
     QueueService queue(interp);
-    bool walked = WalkTree(path, L"*.*", !(flag & 2), [&](const std::wstring&, const FoundEntry& entry) {
-        if (!queue.Serve()) return false;
-        if (entry.IsFolder()) {
-            ++folders;
-        } else {
-            bytes += entry.size;
-            ++files;
-        }
-        return true;
-    });
+    bool walked = WalkTree(path, {.recurse = !(flag & 2), .visit = [&](const TreeEntry& entry) {
+                                      if (!queue.Serve()) return false;
+                                      // A link holds nothing of the tree's own.
+                                      if (entry.found.IsLink()) return true;
+                                      if (entry.found.IsFolder()) {
+                                          ++folders;
+                                      } else {
+                                          bytes += entry.found.size;
+                                          ++files;
+                                      }
+                                      return true;
+                                  }});
     if (!walked) return 1;
     if (!(flag & 1)) {
         result.SetInt64(bytes);

@@ -25,6 +25,11 @@ constexpr AttributeLetter kAttributeLetters[] = {
     {u'O', FILE_ATTRIBUTE_OFFLINE},  {u'C', FILE_ATTRIBUTE_COMPRESSED}, {u'T', FILE_ATTRIBUTE_TEMPORARY},
 };
 
+// The attributes the system lets a file's owner set.
+constexpr DWORD kSettableBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_TEMPORARY |
+                                FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
 // The letters FileSetAttrib may change (not D or C).
 DWORD SettableBit(char16_t letter) {
     if (letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
@@ -38,15 +43,27 @@ DWORD SettableBit(char16_t letter) {
 // Applies `change` to the path and, for a folder or a pattern, to what it
 // stands for: a folder is changed itself and, with recursion, everything
 // below it; a pattern's matches are changed in its folder and, with
-// recursion, in every folder below. True when something was changed and
-// nothing failed.
-bool ApplyToPath(const Text& pathText, bool recurse, const std::function<bool(const std::wstring&)>& change) {
+// recursion, in every folder below. `change` gets a handle opened with
+// `access`: on the path as the system opens it, on each entry met on the
+// way as itself. Links met on the way are left alone, neither changed nor
+// followed: under Wine a change would reach what they name. True when
+// something was changed and nothing failed.
+bool ApplyToPath(const Text& pathText, bool recurse, DWORD access, const std::function<bool(HANDLE)>& change) {
+    auto changeThrough = [&](HANDLE h) {
+        if (h == INVALID_HANDLE_VALUE) return false;
+        bool done = change(h);
+        CloseHandle(h);
+        return done;
+    };
     std::wstring path;
     if (!AbsolutePath(SystemPath(pathText), path)) return false;
     std::wstring folder, pattern;
     bool changed = false;
-    if (IsFolder(path)) {
-        if (!change(path)) return false;
+    if (IsFolder(LongPath(path))) {
+        // Backup semantics let folders be opened.
+        HANDLE h = CreateFileW(LongPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (!changeThrough(h)) return false;
         if (!recurse) return true;
         changed = true;
         folder = path;
@@ -56,10 +73,13 @@ bool ApplyToPath(const Text& pathText, bool recurse, const std::function<bool(co
         folder = parts.folder;
         pattern = std::wstring(LastPart(path));
     }
-    bool walked = WalkTree(folder, pattern, recurse, [&](const std::wstring& match, const FoundEntry&) {
-        changed = true;
-        return change(match);
-    });
+    bool walked = WalkTree(folder, {.pattern = pattern, .recurse = recurse, .visit = [&](const TreeEntry& entry) {
+                                        bool link = entry.found.IsLink();
+                                        HANDLE h = link ? INVALID_HANDLE_VALUE : OpenItself(entry, access, link);
+                                        if (link) return true;
+                                        changed = true;
+                                        return changeThrough(h);
+                                    }});
     return walked && changed;
 }
 
@@ -95,9 +115,14 @@ int FileSetAttribBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
         (adding ? added : removed) |= bit;
     }
     bool recurse = args.size() > 2 && args[2].ToInt32() == 1;
-    bool done = ApplyToPath(args[0].ToText(), recurse, [&](const std::wstring& path) {
-        DWORD old = GetFileAttributesW(path.c_str());
-        return old != INVALID_FILE_ATTRIBUTES && SetFileAttributesW(path.c_str(), (old | added) & ~removed);
+    bool done = ApplyToPath(args[0].ToText(), recurse, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, [&](HANDLE h) {
+        FILE_BASIC_INFO info;
+        if (!GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) return false;
+        // Times of zero stay as they are; "normal" stands only alone.
+        FILE_BASIC_INFO change{};
+        change.FileAttributes = ((info.FileAttributes | added) & ~removed) & kSettableBits & ~FILE_ATTRIBUTE_NORMAL;
+        if (change.FileAttributes == 0) change.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        return SetFileInformationByHandle(h, FileBasicInfo, &change, sizeof change) != 0;
     });
     result.SetInt32(done ? 1 : 0);
     return 0;
@@ -170,15 +195,9 @@ int FileSetTimeBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
     if (!ParseTimeText(args[1].ToText().view(), time)) return 0;
     int32_t type = args.size() > 2 ? args[2].ToInt32() : 0;
     bool recurse = args.size() > 3 && args[3].ToInt32() == 1;
-    bool done = ApplyToPath(args[0].ToText(), recurse, [&](const std::wstring& path) {
-        // Backup semantics let folders be opened too.
-        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return false;
-        bool set = SetFileTime(h, type == 1 ? &time : nullptr, type == 2 ? &time : nullptr,
-                               type != 1 && type != 2 ? &time : nullptr);
-        CloseHandle(h);
-        return set;
+    bool done = ApplyToPath(args[0].ToText(), recurse, GENERIC_WRITE, [&](HANDLE h) {
+        return SetFileTime(h, type == 1 ? &time : nullptr, type == 2 ? &time : nullptr,
+                           type != 1 && type != 2 ? &time : nullptr) != 0;
     });
     result.SetInt32(done ? 1 : 0);
     return 0;

@@ -1,6 +1,7 @@
 #include "system/file_paths.h"
 
 #include <shlobj.h>
+#include <winternl.h>
 
 #include <algorithm>
 
@@ -102,7 +103,7 @@ bool CreateFolderPath(const std::wstring& path) {
     if (!AbsolutePath(path, at)) return false;
     std::vector<std::wstring> missing;
     for (;;) {
-        DWORD attributes = GetFileAttributesW(at.c_str());
+        DWORD attributes = GetFileAttributesW(LongPath(at).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES) {
             if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
             break;
@@ -115,7 +116,8 @@ bool CreateFolderPath(const std::wstring& path) {
         at = std::move(parent);
     }
     for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-        if (!CreateDirectoryW(folder->c_str(), nullptr) && !(GetLastError() == ERROR_ALREADY_EXISTS && IsFolder(*folder)))
+        std::wstring longFolder = LongPath(*folder);
+        if (!CreateDirectoryW(longFolder.c_str(), nullptr) && !(GetLastError() == ERROR_ALREADY_EXISTS && IsFolder(longFolder)))
             return false;
     }
     return true;
@@ -272,10 +274,74 @@ bool ReplaceThroughTemporary(const std::wstring& target, const MakeFile& make, c
     return true;
 }
 
+std::wstring LongPath(const std::wstring& path) {
+    // CreateDirectoryW stops 12 units short of the others.
+    if (path.size() < MAX_PATH - 12 || path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) return path;
+    if (path.size() >= 3 && path[1] == L':' && IsSeparator(path[2])) return L"\\\\?\\" + path;
+    if (path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1])) return L"\\\\?\\UNC\\" + path.substr(2);
+    return path;
+}
+
+namespace {
+
+// The system's own name of an open file or folder, links resolved
+// ("\\Device\\HarddiskVolume1\\..." on Windows, "\\??\\C:\\..." under Wine); ""
+// when it gives none. Not GetFinalPathNameByHandleW: Wine's fails for every
+// name longer than 260 units.
+std::wstring FinalName(HANDLE h) {
+    ULONG size = 1024;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::vector<uint64_t> storage(size / sizeof(uint64_t) + 1);  // aligned for the pointer inside
+        ULONG needed = 0;
+        NTSTATUS status = NtQueryObject(h, ObjectNameInformation, storage.data(),
+                                        static_cast<ULONG>(storage.size() * sizeof(uint64_t)), &needed);
+        if (status >= 0) {
+            const auto* info = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(storage.data());
+            return std::wstring(info->Name.Buffer, info->Name.Length / sizeof(wchar_t));
+        }
+        if (needed <= size) return L"";
+        size = needed;
+    }
+    return L"";
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Whether `name`, the resolved name of what the entry opens, shows it reached
+// through a link: it is not the folder's name and the entry's. Where the
+// system names the folder, an entry it does not name counts as a link.
+bool NamedElsewhere(const std::wstring& name, const TreeEntry& entry) {
+    if (entry.folderName.empty()) return false;
+    return name.empty() || !SamePathText(name, InFolder(entry.folderName, entry.found.name));
+}
+
+}  // namespace
+
+std::wstring ResolvedName(const std::wstring& path) {
+    HANDLE h = CreateFileW(LongPath(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return L"";
+    std::wstring name = FinalName(h);
+    CloseHandle(h);
+    return name;
+}
+
+std::wstring ResolvedPath(const std::wstring& path) {
+    std::vector<std::wstring> missing;
+    std::wstring at = path, name;
+    while ((name = ResolvedName(at)).empty()) {
+        std::wstring parent;
+        if (!ParentOf(at, parent)) return L"";
+        missing.emplace_back(LastPart(at));
+        at = std::move(parent);
+    }
+    for (auto part = missing.rbegin(); part != missing.rend(); ++part) name = InFolder(name, *part);
+    return name;
+}
+
 std::vector<FoundEntry> ListMatches(const std::wstring& pattern, DWORD* error) {
     std::vector<FoundEntry> entries;
     WIN32_FIND_DATAW data;
-    HANDLE search = FindFirstFileW(pattern.c_str(), &data);
+    HANDLE search = FindFirstFileW(LongPath(pattern).c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) {
         if (error) *error = GetLastError();
         return entries;
@@ -289,50 +355,93 @@ std::vector<FoundEntry> ListMatches(const std::wstring& pattern, DWORD* error) {
     return entries;
 }
 
+std::optional<TreeEntry> EntryOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(LongPath(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    int64_t size = static_cast<int64_t>(static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
+    std::wstring folder;
+    return TreeEntry{path, FoundEntry{std::wstring(LastPart(path)), data.dwFileAttributes, size},
+                     ParentOf(path, folder) ? ResolvedName(folder) : L""};
+}
+
+HANDLE OpenItself(const TreeEntry& entry, DWORD access, bool& link) {
+    link = false;
+    HANDLE h = CreateFileW(LongPath(entry.path).c_str(), access | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return h;
+    // Not GetFileInformationByHandle: under Wine it asks for the volume's
+    // serial number, which costs ten times the rest.
+    FILE_BASIC_INFO info;
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) {
+        DWORD error = GetLastError();
+        CloseHandle(h);
+        SetLastError(error);
+        return INVALID_HANDLE_VALUE;
+    }
+    link = ((info.FileAttributes ^ entry.found.attributes) & FILE_ATTRIBUTE_REPARSE_POINT) || NamedElsewhere(FinalName(h), entry);
+    if (!link) return h;
+    CloseHandle(h);
+    SetLastError(ERROR_CANT_RESOLVE_FILENAME);
+    return INVALID_HANDLE_VALUE;
+}
+
+bool IsLinkEntry(const TreeEntry& entry) {
+    if (entry.found.IsLink()) return true;
+    bool link;
+    HANDLE h = OpenItself(entry, 0, link);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    return link;
+}
+
 namespace {
 
-// A folder being walked and its identity (when the system tells it).
+// A folder being walked: its identity and resolved name, when the system
+// tells them.
 struct WalkedFolder {
     std::wstring path;
     std::optional<FileIdentity> identity;
+    std::wstring name;
 };
 
-// Whether entering `entry` would walk a folder already being walked: a
-// junction, a mount point or (under Wine) a symbolic link pointing upwards.
-bool LeadsBack(const std::vector<WalkedFolder>& walked, const WalkedFolder& folder, const FoundEntry& entry) {
-    if (!folder.identity) return (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+WalkedFolder FolderToWalk(const std::wstring& path) { return {path, IdentityOf(LongPath(path)), ResolvedName(path)}; }
+
+// Whether entering the folder `entry` would leave the tree (through a link
+// the listing did not show as one) or walk a folder already being walked.
+bool LeadsAway(const std::vector<WalkedFolder>& walked, const WalkedFolder& next, const TreeEntry& entry) {
+    if (NamedElsewhere(next.name, entry)) return true;
     for (const WalkedFolder& above : walked) {
-        if (above.identity == folder.identity) return true;
+        if (next.identity && above.identity == next.identity) return true;
     }
     return false;
 }
 
-bool WalkFolder(std::vector<WalkedFolder>& walked, const std::wstring& pattern, bool recurse, const TreeVisit& visit) {
-    const std::wstring folder = walked.back().path;
-    std::vector<FoundEntry> matches = ListMatches(InFolder(folder, pattern));
-    for (const FoundEntry& entry : matches) {
-        if (!visit(InFolder(folder, entry.name), entry)) return false;
+bool WalkFolder(std::vector<WalkedFolder>& walked, const TreeWalk& walk) {
+    const std::wstring folder = walked.back().path, folderName = walked.back().name;
+    auto entryOf = [&](const FoundEntry& found) { return TreeEntry{InFolder(folder, found.name), found, folderName}; };
+    std::vector<FoundEntry> matches = ListMatches(InFolder(folder, walk.pattern));
+    for (const FoundEntry& found : matches) {
+        if (!walk.visit(entryOf(found))) return false;
     }
-    if (!recurse) return true;
-    std::vector<FoundEntry> all = pattern == L"*.*" ? std::move(matches) : ListMatches(InFolder(folder, L"*.*"));
-    for (const FoundEntry& entry : all) {
-        if (!entry.IsFolder()) continue;
-        std::wstring path = InFolder(folder, entry.name);
-        WalkedFolder next{path, IdentityOf(path)};
-        if (LeadsBack(walked, next, entry)) continue;
+    if (!walk.recurse) return true;
+    std::vector<FoundEntry> all = walk.pattern == L"*.*" ? std::move(matches) : ListMatches(InFolder(folder, L"*.*"));
+    for (const FoundEntry& found : all) {
+        if (!found.IsFolder() || found.IsLink()) continue;
+        TreeEntry entry = entryOf(found);
+        WalkedFolder next = FolderToWalk(entry.path);
+        if (LeadsAway(walked, next, entry)) continue;
         walked.push_back(std::move(next));
-        bool go = WalkFolder(walked, pattern, recurse, visit);
+        bool go = WalkFolder(walked, walk);
         walked.pop_back();
-        if (!go) return false;
+        if (!go || (walk.leave && !walk.leave(entry))) return false;
     }
     return true;
 }
 
 }  // namespace
 
-bool WalkTree(const std::wstring& folder, const std::wstring& pattern, bool recurse, const TreeVisit& visit) {
-    std::vector<WalkedFolder> walked{WalkedFolder{folder, IdentityOf(folder)}};
-    return WalkFolder(walked, pattern, recurse, visit);
+bool WalkTree(const std::wstring& folder, const TreeWalk& walk) {
+    std::vector<WalkedFolder> walked{FolderToWalk(folder)};
+    return WalkFolder(walked, walk);
 }
 
 // The shell's namespace holds paths of fewer than MAX_PATH units: a longer

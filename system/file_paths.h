@@ -96,24 +96,69 @@ bool RemoveFile(const std::wstring& path);
 using MakeFile = std::function<bool(const std::wstring& temporary)>;
 bool ReplaceThroughTemporary(const std::wstring& target, const MakeFile& make, const std::function<bool()>& commit = {});
 
+// The form of a full path (as AbsolutePath gives it, or a walk builds it)
+// that lifts the 260-unit limit of the system's calls: "\\?\C:\..." or
+// "\\?\UNC\server\share\...". Paths short enough, and paths that are not
+// full, stay as they are.
+std::wstring LongPath(const std::wstring& path);
+
+// The system's own name of what `path` names, with its volume and every link
+// on the way resolved; "" when the system does not tell. Only for comparing
+// with other such names.
+std::wstring ResolvedName(const std::wstring& path);
+// The same for a full path that need not exist yet: the resolved name of its
+// deepest part that exists, then the parts that do not.
+std::wstring ResolvedPath(const std::wstring& path);
+
 struct FoundEntry {
     std::wstring name;
     DWORD attributes = 0;
     int64_t size = 0;
     bool IsFolder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+    // A junction, a symbolic link or a mount point. Wine shows its links to
+    // folders so too, but not its links to files: see OpenItself.
+    bool IsLink() const { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 };
 // Every entry matching the pattern but "." and "..", listed completely before
 // the caller acts, so that files the caller creates are never listed.
 // `error` gets GetLastError when the search could not start.
 std::vector<FoundEntry> ListMatches(const std::wstring& pattern, DWORD* error = nullptr);
 
-// Calls `visit` with the path of every entry matching `pattern` in `folder`
-// and, with `recurse`, in every folder below it (each entered whether it
-// matches or not). A folder that is one of the folders being walked (reached
-// again through a junction or a link) is visited but not entered, so a link
-// pointing upwards never loops. `visit` returns false to stop; the walk then
-// returns false.
-using TreeVisit = std::function<bool(const std::wstring& path, const FoundEntry& entry)>;
-bool WalkTree(const std::wstring& folder, const std::wstring& pattern, bool recurse, const TreeVisit& visit);
+// An entry met in a folder: its path, what the listing says of it, and the
+// resolved name of the folder it was listed in ("" when not known).
+struct TreeEntry {
+    std::wstring path;
+    FoundEntry found;
+    std::wstring folderName;
+};
+// The entry a walk of its folder would meet for the full path `path`.
+std::optional<TreeEntry> EntryOf(const std::wstring& path);
+
+// Opens the entry itself, never what a link names. Windows opens a link as
+// itself when asked to; Wine always opens what a link names, and then the
+// handle's resolved name is not the folder's name and the entry's (a link
+// to a file) or the handle shows no link where the listing did (a link to a
+// folder). Such an entry sets `link` and gives INVALID_HANDLE_VALUE, as does
+// a failed open (with `link` false).
+HANDLE OpenItself(const TreeEntry& entry, DWORD access, bool& link);
+// Whether the entry is a link, shown as one or not. Opens it when the
+// listing does not tell; an entry that cannot be opened counts as none.
+bool IsLinkEntry(const TreeEntry& entry);
+
+// A walk of the entries matching `pattern` in a folder and, with `recurse`,
+// in every folder below it (each entered whether it matches or not). `visit`
+// sees every match; `leave` sees every folder entered, after its contents.
+// Either returns false to stop the walk, which then returns false.
+// Links are never entered, nor is a folder that is one of the folders being
+// walked (reached again through a mount of a folder inside itself), so a
+// walk always ends and never leaves the tree.
+using TreeVisit = std::function<bool(const TreeEntry& entry)>;
+struct TreeWalk {
+    std::wstring pattern = L"*.*";
+    bool recurse = true;
+    TreeVisit visit = nullptr;
+    TreeVisit leave = nullptr;
+};
+bool WalkTree(const std::wstring& folder, const TreeWalk& walk);
 
 }  // namespace korvex
