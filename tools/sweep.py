@@ -174,7 +174,7 @@ class Prefix:
 
 # Wine's own processes of a prefix, which live as long as its wineserver.
 WINE_SERVICES = (b"services.exe", b"winedevice.exe", b"plugplay.exe", b"explorer.exe", b"svchost.exe",
-                 b"rpcss.exe", b"wineserver", b"conhost.exe", b"tabtip.exe", b"start.exe")
+                 b"rpcss.exe", b"conhost.exe", b"tabtip.exe", b"start.exe")
 
 
 def wine_processes(prefix, services_too=False):
@@ -193,7 +193,10 @@ def wine_processes(prefix, services_too=False):
                 program = f.read().split(b"\0")[0].lower()
         except OSError:
             continue
-        if services_too or not any(program.endswith(s) for s in WINE_SERVICES):
+        # The server runs as wineserver64 on 64-bit installs: killing it
+        # orphans a whole set of services and the next call starts another.
+        name = program.replace(b"\\", b"/").rsplit(b"/", 1)[-1]
+        if services_too or not (name in WINE_SERVICES or name.startswith(b"wineserver")):
             pids.append(int(pid))
     return pids
 
