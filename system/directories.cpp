@@ -2,7 +2,6 @@
 // copied and moved entry by entry with the file system's own calls, and a
 // link inside a tree is never followed.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdint>
 
@@ -14,34 +13,6 @@
 #include "system/file_system.h"
 
 namespace korvex {
-
-namespace {
-
-// The shell takes paths of fewer than 260 units. Wine's copies longer ones
-// into buffers of that size, also the paths it meets inside a folder: a copy
-// crashes the process, and a delete removes the files of the current folder
-// instead of the tree.
-bool FitsTheShell(const std::wstring& path) {
-    if (path.size() >= MAX_PATH) return false;
-    return !IsFolder(path) || WalkTree(path, {.visit = [](const TreeEntry& entry) { return entry.path.size() < MAX_PATH; }});
-}
-
-}  // namespace
-
-bool ShellFileOperation(unsigned operation, const std::wstring& from, const std::wstring& to, unsigned flags) {
-    if (!FitsTheShell(from) || to.size() >= MAX_PATH) {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return false;
-    }
-    // The shell takes lists of paths, each list ended by a second NUL.
-    std::wstring source = from + L'\0', dest = to + L'\0';
-    SHFILEOPSTRUCTW op{};
-    op.wFunc = operation;
-    op.pFrom = source.c_str();
-    op.pTo = operation == FO_DELETE ? nullptr : dest.c_str();
-    op.fFlags = static_cast<FILEOP_FLAGS>(flags);
-    return SHFileOperationW(&op) == 0 && !op.fAnyOperationsAborted;
-}
 
 namespace {
 

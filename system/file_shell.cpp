@@ -300,6 +300,32 @@ int FileCreateNTFSLinkBuiltin(Interpreter&, ArgumentList& args, Variant& result)
     return 0;
 }
 
+// The shell takes paths of fewer than 260 units. Wine's copies longer ones
+// into buffers of that size, also the paths it meets inside a folder: a copy
+// crashes the process, and a delete removes the files of the current folder
+// instead of the tree.
+bool FitsTheShell(const std::wstring& path) {
+    if (path.size() >= MAX_PATH) return false;
+    return !IsFolder(path) || WalkTree(path, {.visit = [](const TreeEntry& entry) { return entry.path.size() < MAX_PATH; }});
+}
+
+// SHFileOperationW (FO_DELETE and friends) on one source path and, but for
+// deletion, one destination; true when the shell did it all.
+bool ShellFileOperation(unsigned operation, const std::wstring& from, const std::wstring& to, unsigned flags) {
+    if (!FitsTheShell(from) || to.size() >= MAX_PATH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    // The shell takes lists of paths, each list ended by a second NUL.
+    std::wstring source = from + L'\0', dest = to + L'\0';
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = operation;
+    op.pFrom = source.c_str();
+    op.pTo = operation == FO_DELETE ? nullptr : dest.c_str();
+    op.fFlags = static_cast<FILEOP_FLAGS>(flags);
+    return SHFileOperationW(&op) == 0 && !op.fAnyOperationsAborted;
+}
+
 // ---- the recycle bin -----------------------------------------------------------------
 
 // FileRecycle(path): the shell takes paths of fewer than MAX_PATH units

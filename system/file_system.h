@@ -16,8 +16,4 @@ void RegisterDirectoryBuiltins();
 void RegisterFileAttributeBuiltins();
 void RegisterFileShellBuiltins();
 
-// SHFileOperationW (FO_COPY, FO_MOVE, FO_DELETE) on one source path and, but
-// for deletion, one destination; true when the shell did it all.
-bool ShellFileOperation(unsigned operation, const std::wstring& from, const std::wstring& to, unsigned flags);
-
 }  // namespace korvex
