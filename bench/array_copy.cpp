@@ -6,8 +6,8 @@
 #include <string>
 
 #include "host/error_report.h"
-#include "interp/builtins_registry.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_registry.h"
 #include "platform/platform.h"
 #include "source/lexer.h"
 

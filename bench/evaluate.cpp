@@ -6,9 +6,9 @@
 #include <string>
 
 #include "host/error_report.h"
-#include "interp/builtins_registry.h"
 #include "interp/evaluator.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_registry.h"
 #include "platform/platform.h"
 #include "source/lexer.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "host/error_report.h"
-#include "interp/builtins_math.h"
-#include "interp/builtins_regex.h"
-#include "interp/builtins_registry.h"
-#include "interp/builtins_string.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_math.h"
+#include "interp/library/builtins_regex.h"
+#include "interp/library/builtins_registry.h"
+#include "interp/library/builtins_string.h"
 #include "platform/platform.h"
 #include "source/lexer.h"
 

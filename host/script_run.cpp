@@ -2,7 +2,7 @@
 
 #include "host/run_loop.h"
 #include "host/windows_builtins.h"
-#include "interp/builtins_registry.h"
+#include "interp/library/builtins_registry.h"
 #include "source/directives.h"
 #include "source/lexer.h"
 #include "value/scope.h"

@@ -3,8 +3,8 @@
 
 #include <utility>
 
-#include "interp/builtins_registry.h"
 #include "interp/evaluator.h"
+#include "interp/library/builtins_registry.h"
 
 namespace korvex {
 

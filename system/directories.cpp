@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "host/error_report.h"
-#include "interp/builtins_string.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_string.h"
 #include "interp/run_loop.h"
 #include "system/file_paths.h"
 #include "system/file_system.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "interp/builtins_string.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_string.h"
 #include "system/file_paths.h"
 
 namespace korvex {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "interp/builtins_string.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_string.h"
 #include "system/file_paths.h"
 #include "system/file_system.h"
 

@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-#include "interp/builtins_string.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_string.h"
 #include "system/file_paths.h"
 #include "system/file_system.h"
 

@@ -39,8 +39,8 @@
 
 #include "host/error_report.h"
 #include "interp/builtin_table.h"
-#include "interp/builtins_registry.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_registry.h"
 #include "interp/statements.h"
 #include "source/lexer.h"
 

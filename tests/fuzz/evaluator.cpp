@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "host/error_report.h"
-#include "interp/builtins_registry.h"
 #include "interp/evaluator.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_registry.h"
 #include "interp/statements.h"
 #include "platform/platform.h"
 #include "source/lexer.h"

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "interp/builtin_table.h"
-#include "interp/builtins_math.h"
-#include "interp/builtins_regex.h"
-#include "interp/builtins_string.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_math.h"
+#include "interp/library/builtins_regex.h"
+#include "interp/library/builtins_string.h"
 #include "tests/unit/value/variant_fixtures.h"
 #include "value/array.h"
 

@@ -1,6 +1,6 @@
 // Numbers, bits, conversions, type tests and timers. Every conversion is the
 // Variant's own; these handlers only choose which one and the result type.
-#include "interp/builtins_math.h"
+#include "interp/library/builtins_math.h"
 
 #include <bit>
 #include <cmath>

@@ -1,14 +1,14 @@
 // StringRegExp (five result shapes) and StringRegExpReplace (the replacement
 // syntax), both over RegexMatcher.
-#include "interp/builtins_regex.h"
+#include "interp/library/builtins_regex.h"
 
 #include <limits>
 #include <vector>
 
 #include "interp/builtin_table.h"
-#include "interp/builtins_string.h"
 #include "interp/interpreter.h"
-#include "interp/regex.h"
+#include "interp/library/builtins_string.h"
+#include "interp/library/regex.h"
 #include "value/array.h"
 #include "value/variant.h"
 

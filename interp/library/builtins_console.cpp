@@ -1,8 +1,8 @@
 // The console output built-ins: CONSOLEWRITE and CONSOLEWRITEERROR.
 #include <string>
 
-#include "interp/builtins_registry.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_registry.h"
 #include "platform/platform.h"
 
 namespace korvex {

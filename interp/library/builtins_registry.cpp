@@ -1,9 +1,9 @@
-#include "interp/builtins_registry.h"
+#include "interp/library/builtins_registry.h"
 
-#include "interp/builtins_math.h"
-#include "interp/builtins_regex.h"
-#include "interp/builtins_string.h"
 #include "interp/dynamic.h"
+#include "interp/library/builtins_math.h"
+#include "interp/library/builtins_regex.h"
+#include "interp/library/builtins_string.h"
 #include "interp/options.h"
 #include "interp/run_loop.h"
 

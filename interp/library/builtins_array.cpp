@@ -1,6 +1,6 @@
 // The array built-in: UBOUND.
-#include "interp/builtins_registry.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_registry.h"
 #include "value/array.h"
 
 namespace korvex {

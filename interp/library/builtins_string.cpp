@@ -1,7 +1,7 @@
 // The string built-ins. Every text argument goes through ToText; lengths and
 // positions count UTF-16 units, and all position arithmetic is done in 64
 // bits so that no script value can wrap past a bound check.
-#include "interp/builtins_string.h"
+#include "interp/library/builtins_string.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 #include "interp/builtin_table.h"
 #include "interp/interpreter.h"
-#include "interp/string_format.h"
+#include "interp/library/string_format.h"
 #include "platform/builtin_services.h"
 #include "platform/platform.h"
 #include "value/array.h"
