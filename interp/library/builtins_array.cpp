@@ -1,6 +1,5 @@
 // The array built-in: UBOUND.
 #include "interp/interpreter.h"
-#include "interp/library/builtins_registry.h"
 #include "value/array.h"
 
 namespace korvex {
@@ -30,6 +29,10 @@ int UBoundBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result)
 
 }  // namespace
 
-void RegisterArrayBuiltins() { RegisterBuiltin(u"UBOUND", UBoundBuiltin); }
+constexpr BuiltinRow kArrayBuiltins[] = {
+    {u"UBOUND", 1, 2, UBoundBuiltin},
+};
+
+BuiltinFamily ArrayBuiltins() { return kArrayBuiltins; }
 
 }  // namespace korvex

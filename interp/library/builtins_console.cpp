@@ -2,7 +2,6 @@
 #include <string>
 
 #include "interp/interpreter.h"
-#include "interp/library/builtins_registry.h"
 #include "platform/platform.h"
 
 namespace korvex {
@@ -37,9 +36,11 @@ int ConsoleWriteErrorBuiltin(Interpreter& interp, ArgumentList& arguments, Varia
 
 }  // namespace
 
-void RegisterConsoleBuiltins() {
-    RegisterBuiltin(u"CONSOLEWRITE", ConsoleWriteBuiltin);
-    RegisterBuiltin(u"CONSOLEWRITEERROR", ConsoleWriteErrorBuiltin);
-}
+constexpr BuiltinRow kConsoleBuiltins[] = {
+    {u"CONSOLEWRITE", 1, 1, ConsoleWriteBuiltin},
+    {u"CONSOLEWRITEERROR", 1, 1, ConsoleWriteErrorBuiltin},
+};
+
+BuiltinFamily ConsoleBuiltins() { return kConsoleBuiltins; }
 
 }  // namespace korvex

@@ -1,6 +1,5 @@
 // StringRegExp (five result shapes) and StringRegExpReplace (the replacement
 // syntax), both over RegexMatcher.
-#include "interp/library/builtins_regex.h"
 
 #include <limits>
 #include <vector>
@@ -334,9 +333,11 @@ int StringRegExpReplace(Interpreter& interp, ArgumentList& args, Variant& result
 
 }  // namespace
 
-void RegisterRegexBuiltins() {
-    RegisterBuiltin(u"STRINGREGEXP", StringRegExp);
-    RegisterBuiltin(u"STRINGREGEXPREPLACE", StringRegExpReplace);
-}
+constexpr BuiltinRow kRegexBuiltins[] = {
+    {u"STRINGREGEXP", 2, 4, StringRegExp},
+    {u"STRINGREGEXPREPLACE", 3, 4, StringRegExpReplace},
+};
+
+BuiltinFamily RegexBuiltins() { return kRegexBuiltins; }
 
 }  // namespace korvex

@@ -1,17 +1,17 @@
-// The handlers of the language core's built-ins, registered family by family.
-// Each family file defines its registration function next to its handlers;
-// adding a family adds one declaration here and one call in
-// RegisterCoreBuiltins.
+// The built-in families of the language core: the only list of them.
 #pragma once
+
+#include <span>
+
+#include "interp/builtin_table.h"
 
 namespace korvex {
 
-// Registers every core family. Start-up calls it once; calling it again
-// changes nothing.
-void RegisterCoreBuiltins();
-
-void RegisterDispatchBuiltins();  // SETERROR, SETEXTENDED, DUMMYSPEEDTEST (builtin_dispatch.cpp)
-void RegisterArrayBuiltins();     // UBOUND (builtins_array.cpp)
-void RegisterConsoleBuiltins();   // CONSOLEWRITE, CONSOLEWRITEERROR (builtins_console.cpp)
+// Every core family. korvex.exe adds its Windows-only families to these
+// (host/windows_builtins.h).
+std::span<const BuiltinFamily> CoreBuiltinFamilies();
+// The table of the core families alone (the native build, its tests and
+// tools); built on first use.
+const BuiltinTable& CoreBuiltins();
 
 }  // namespace korvex
