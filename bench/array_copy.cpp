@@ -6,8 +6,8 @@
 #include <string>
 
 #include "host/error_report.h"
-#include "interp/builtins_registry.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_registry.h"
 #include "platform/platform.h"
 #include "source/lexer.h"
 
@@ -36,6 +36,7 @@ bool Measure(int size, double& assignMs, double& argumentMs) {
         if (!TokenizeLine(i + 1, code[i], i == 2, cache.MutableLine(i + 1)).ok) return false;
     }
     Interpreter interp(reporter);
+    interp.SetBuiltins(CoreBuiltins());
     interp.SetTokenCache(&cache);
     if (!interp.ExecuteLine(1)) return false;
     int64_t start = platform::PerformanceCounter();
@@ -50,7 +51,6 @@ bool Measure(int size, double& assignMs, double& argumentMs) {
 }  // namespace
 
 int main() {
-    RegisterCoreBuiltins();
     double smallAssign = 0, smallArgument = 0, largeAssign = 0, largeArgument = 0;
     if (!Measure(10, smallAssign, smallArgument) || !Measure(1000000, largeAssign, largeArgument)) {
         std::puts("array copy bench: a line failed");

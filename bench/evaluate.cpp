@@ -6,9 +6,9 @@
 #include <string>
 
 #include "host/error_report.h"
-#include "interp/builtins_registry.h"
 #include "interp/evaluator.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_registry.h"
 #include "platform/platform.h"
 #include "source/lexer.h"
 
@@ -24,7 +24,6 @@ double Milliseconds(int64_t from) {
 }  // namespace
 
 int main() {
-    RegisterCoreBuiltins();
     const std::u16string code[] = {u"$i = 0", u"$i += 1", u"$i < 10000000", u"DummySpeedTest($i, 'text', 1.5)",
                                    u"$s = $i * 2 + ($i - 1) / 3 & 'x'"};
     constexpr size_t kLines = std::size(code);
@@ -37,6 +36,7 @@ int main() {
         if (!TokenizeLine(i + 1, code[i], i + 1 == kLines, cache.MutableLine(i + 1)).ok) return 1;
     }
     Interpreter interp(reporter);
+    interp.SetBuiltins(CoreBuiltins());
     interp.SetTokenCache(&cache);
     interp.ExecuteLine(1);
 

@@ -8,11 +8,8 @@
 #include <string>
 
 #include "host/error_report.h"
-#include "interp/builtins_math.h"
-#include "interp/builtins_regex.h"
-#include "interp/builtins_registry.h"
-#include "interp/builtins_string.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_registry.h"
 #include "platform/platform.h"
 #include "source/lexer.h"
 
@@ -57,11 +54,6 @@ std::map<std::string, double> PythonFigures() {
 }  // namespace
 
 int main() {
-    RegisterCoreBuiltins();
-    RegisterMathBuiltins();
-    RegisterStringBuiltins();
-    RegisterRegexBuiltins();
-
     constexpr size_t kLines = std::size(kSteps) + 1;
     LineStore lines;
     ErrorReporter reporter(lines);
@@ -73,6 +65,7 @@ int main() {
         if (!TokenizeLine(i + 1, code, i + 1 == kLines, cache.MutableLine(i + 1)).ok) return 1;
     }
     Interpreter interp(reporter);
+    interp.SetBuiltins(CoreBuiltins());
     interp.SetTokenCache(&cache);
     interp.ExecuteLine(1);
 

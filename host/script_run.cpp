@@ -2,7 +2,6 @@
 
 #include "host/run_loop.h"
 #include "host/windows_builtins.h"
-#include "interp/builtins_registry.h"
 #include "source/directives.h"
 #include "source/lexer.h"
 #include "value/scope.h"
@@ -52,8 +51,7 @@ void MirrorToDebugger(std::u16string_view text) {
 }  // namespace
 
 int ScriptRun::Execute() {
-    RegisterCoreBuiltins();
-    RegisterWindowsBuiltins();
+    interpreter_.SetBuiltins(ProgramBuiltins());
     interpreter_.SetTokenCache(&tokens_);
     HostFacts& facts = interpreter_.Host();
     facts.SetScriptPath(scriptPath_);

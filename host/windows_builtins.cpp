@@ -1,32 +1,52 @@
 #include "host/windows_builtins.h"
 
-#include "system/clipboard.h"
-#include "system/drives.h"
-#include "system/environment.h"
-#include "system/file_system.h"
-#include "system/files.h"
-#include "system/ini.h"
-#include "system/machine.h"
-#include "system/processes.h"
-#include "system/registry.h"
-#include "system/sound.h"
-#include "system/std_streams.h"
+#include <iterator>
+#include <vector>
+
+#include "interp/library/builtins_registry.h"
 
 namespace korvex {
 
-void RegisterWindowsBuiltins() {
-    // One line per family, e.g. RegisterFileBuiltins();
-    RegisterRegistryBuiltins();
-    RegisterIniBuiltins();
-    RegisterProcessBuiltins();
-    RegisterStdStreamBuiltins();
-    RegisterEnvironmentBuiltins();
-    RegisterClipboardBuiltins();
-    RegisterSoundBuiltins();
-    RegisterMachineBuiltins();
-    RegisterFileBuiltins();
-    RegisterFileSystemBuiltins();
-    RegisterDriveBuiltins();
+// Each family's rows, defined next to its handlers. Adding a family adds a
+// declaration here and its line in the list below.
+BuiltinFamily RegistryBuiltins();       // system/registry.cpp
+BuiltinFamily IniBuiltins();            // system/ini.cpp
+BuiltinFamily ProcessBuiltins();        // system/processes.cpp
+BuiltinFamily StdStreamBuiltins();      // system/std_streams.cpp
+BuiltinFamily EnvironmentBuiltins();    // system/environment.cpp
+BuiltinFamily ClipboardBuiltins();      // system/clipboard.cpp
+BuiltinFamily SoundBuiltins();          // system/sound.cpp
+BuiltinFamily MachineBuiltins();        // system/machine.cpp
+BuiltinFamily FileBuiltins();           // system/files.cpp
+BuiltinFamily FileSystemBuiltins();     // system/file_system.cpp
+BuiltinFamily DirectoryBuiltins();      // system/directories.cpp
+BuiltinFamily FileAttributeBuiltins();  // system/file_attributes.cpp
+BuiltinFamily FileShellBuiltins();      // system/file_shell.cpp
+BuiltinFamily DriveBuiltins();          // system/drives.cpp
+
+const BuiltinTable& ProgramBuiltins() {
+    static const BuiltinTable table = [] {
+        const BuiltinFamily windowsFamilies[] = {
+            RegistryBuiltins(),
+            IniBuiltins(),
+            ProcessBuiltins(),
+            StdStreamBuiltins(),
+            EnvironmentBuiltins(),
+            ClipboardBuiltins(),
+            SoundBuiltins(),
+            MachineBuiltins(),
+            FileBuiltins(),
+            FileSystemBuiltins(),
+            DirectoryBuiltins(),
+            FileAttributeBuiltins(),
+            FileShellBuiltins(),
+            DriveBuiltins(),
+        };
+        std::vector<BuiltinFamily> families(CoreBuiltinFamilies().begin(), CoreBuiltinFamilies().end());
+        families.insert(families.end(), std::begin(windowsFamilies), std::end(windowsFamilies));
+        return BuiltinTable(families);
+    }();
+    return table;
 }
 
 }  // namespace korvex

@@ -1,11 +1,13 @@
-// The built-in families that exist only in korvex.exe (windows, files,
-// processes, registry, GUI ...). The core families register through
-// RegisterCoreBuiltins (interp/builtins_registry.h).
+// The built-in table of korvex.exe: the language core's families
+// (interp/library/builtins_registry.h) and the families that exist only on
+// Windows (files, processes, registry, windows, GUI ...).
 #pragma once
+
+#include "interp/builtin_table.h"
 
 namespace korvex {
 
-// Calls the registration function of every Windows-only family; once, at start-up.
-void RegisterWindowsBuiltins();
+// Built on first use, once; start-up gives it to the interpreter.
+const BuiltinTable& ProgramBuiltins();
 
 }  // namespace korvex

@@ -3,7 +3,6 @@
 
 #include <utility>
 
-#include "interp/builtins_registry.h"
 #include "interp/evaluator.h"
 
 namespace korvex {
@@ -15,7 +14,7 @@ int CallBuiltin(Interpreter& interp, size_t index, Tokens tokens, size_t& positi
     ArgumentList& arguments = lease.List();
     if (!EvaluateArgumentList(interp, tokens, position, arguments)) return 1;
 
-    const BuiltinRow& row = BuiltinAt(index);
+    const BuiltinRow& row = interp.Builtins().At(index);
     int64_t count = static_cast<int64_t>(arguments.size());
     if (count < row.minArgs || count > row.maxArgs) {
         interp.RaiseError(kMsgWrongArgumentCount, name.column);
@@ -52,12 +51,14 @@ int SetExtendedBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& re
 // DummySpeedTest(...): the bare cost of a built-in call.
 int DummySpeedTestBuiltin(Interpreter&, ArgumentList&, Variant&) { return 0; }
 
+constexpr BuiltinRow kDispatchBuiltins[] = {
+    {u"SETERROR", 1, 3, SetErrorBuiltin},
+    {u"SETEXTENDED", 1, 2, SetExtendedBuiltin},
+    {u"DUMMYSPEEDTEST", 0, 8, DummySpeedTestBuiltin},
+};
+
 }  // namespace
 
-void RegisterDispatchBuiltins() {
-    RegisterBuiltin(u"SETERROR", SetErrorBuiltin);
-    RegisterBuiltin(u"SETEXTENDED", SetExtendedBuiltin);
-    RegisterBuiltin(u"DUMMYSPEEDTEST", DummySpeedTestBuiltin);
-}
+BuiltinFamily DispatchBuiltins() { return kDispatchBuiltins; }
 
 }  // namespace korvex

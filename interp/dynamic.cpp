@@ -1,6 +1,8 @@
-// EXECUTE, EVAL, ASSIGN, ISDECLARED and CALL.
-#include "interp/dynamic.h"
-
+// Dynamic evaluation: the built-ins that work with code and names held in
+// strings. EXECUTE evaluates an expression given as text, EVAL reads a
+// variable named by a string, ASSIGN writes one, ISDECLARED asks whether one
+// exists, and CALL calls a user function named by a string. Code built at run
+// time never reports its errors: they only make the built-in fail.
 #include <utility>
 
 #include "host/error_report.h"
@@ -180,12 +182,14 @@ int CallFunctionBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& r
 
 }  // namespace
 
-void RegisterDynamicBuiltins() {
-    RegisterBuiltin(u"EXECUTE", ExecuteBuiltin);
-    RegisterBuiltin(u"EVAL", EvalBuiltin);
-    RegisterBuiltin(u"ASSIGN", AssignBuiltin);
-    RegisterBuiltin(u"ISDECLARED", IsDeclaredBuiltin);
-    RegisterBuiltin(u"CALL", CallFunctionBuiltin);
-}
+constexpr BuiltinRow kDynamicBuiltins[] = {
+    {u"EXECUTE", 1, 1, ExecuteBuiltin},
+    {u"EVAL", 1, 1, EvalBuiltin},
+    {u"ASSIGN", 2, 3, AssignBuiltin},
+    {u"ISDECLARED", 1, 1, IsDeclaredBuiltin},
+    {u"CALL", 1, 255, CallFunctionBuiltin},
+};
+
+BuiltinFamily DynamicBuiltins() { return kDynamicBuiltins; }
 
 }  // namespace korvex

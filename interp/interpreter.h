@@ -189,6 +189,10 @@ public:
     RuntimeOptions& Options() noexcept { return options_; }
     HostFacts& Host() noexcept { return host_; }
     InterpreterHooks& Hooks() noexcept { return hooks_; }
+    // The handlers of the built-ins. Until a table is set every built-in is
+    // without one; the table must outlive the interpreter's use of it.
+    const BuiltinTable& Builtins() const noexcept { return *builtins_; }
+    void SetBuiltins(const BuiltinTable& table) noexcept { builtins_ = &table; }
     // An Object while a With block is active, else the empty String.
     Variant& WithObject() noexcept { return withObject_; }
     EvaluationScratch& Scratch() noexcept { return scratch_; }
@@ -258,6 +262,7 @@ private:
     HostFacts host_;
     std::vector<std::pair<Text, Variant>> eventMacros_;  // a handful, looked up in order
     InterpreterHooks hooks_;
+    const BuiltinTable* builtins_ = &UnservedBuiltins();
     Variant withObject_;
     size_t withLine_ = 0;
     BlockMap structure_;

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "host/error_report.h"
-#include "interp/builtins_registry.h"
 #include "interp/interpreter.h"
 
 namespace korvex {
@@ -184,9 +183,11 @@ RuntimeOptions::RuntimeOptions() {
     }
 }
 
-void RegisterOptionBuiltins() {
-    RegisterBuiltin(u"OPT", OptBuiltin);
-    RegisterBuiltin(u"KORVEXSETOPTION", OptBuiltin);
-}
+constexpr BuiltinRow kOptionBuiltins[] = {
+    {u"OPT", 1, 2, OptBuiltin},
+    {u"KORVEXSETOPTION", 1, 2, OptBuiltin},
+};
+
+BuiltinFamily OptionBuiltins() { return kOptionBuiltins; }
 
 }  // namespace korvex

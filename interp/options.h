@@ -46,7 +46,4 @@ struct RuntimeOptions {
     int32_t winWaitDelay = 0;
 };
 
-// OPT and KORVEXSETOPTION.
-void RegisterOptionBuiltins();
-
 }  // namespace korvex

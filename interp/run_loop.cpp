@@ -246,10 +246,12 @@ int OnExitUnRegisterBuiltin(Interpreter& interp, ArgumentList& arguments, Varian
 
 }  // namespace
 
-void RegisterRunLoopBuiltins() {
-    RegisterBuiltin(u"SLEEP", SleepBuiltin);
-    RegisterBuiltin(u"ONKORVEXEXITREGISTER", OnExitRegisterBuiltin);
-    RegisterBuiltin(u"ONKORVEXEXITUNREGISTER", OnExitUnRegisterBuiltin);
-}
+constexpr BuiltinRow kRunLoopBuiltins[] = {
+    {u"SLEEP", 1, 1, SleepBuiltin},
+    {u"ONKORVEXEXITREGISTER", 1, 1, OnExitRegisterBuiltin},
+    {u"ONKORVEXEXITUNREGISTER", 1, 1, OnExitUnRegisterBuiltin},
+};
+
+BuiltinFamily RunLoopBuiltins() { return kRunLoopBuiltins; }
 
 }  // namespace korvex

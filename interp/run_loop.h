@@ -122,7 +122,4 @@ void EndSession(Interpreter& interp, int32_t method);
 // registered first. Runs at most once per process.
 void RunExitSequence(Interpreter& interp);
 
-// SLEEP, ONKORVEXEXITREGISTER, ONKORVEXEXITUNREGISTER.
-void RegisterRunLoopBuiltins();
-
 }  // namespace korvex

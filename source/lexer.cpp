@@ -4,7 +4,7 @@
 #include <iterator>
 #include <limits>
 
-#include "interp/builtin_table.h"
+#include "source/builtin_names.h"
 #include "source/keyword_table.h"
 #include "value/number_text.h"
 

@@ -1,5 +1,4 @@
-#include "system/clipboard.h"
-
+// The clipboard as text: CLIPGET and CLIPPUT.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -149,9 +148,11 @@ int ClipPutBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result
 
 }  // namespace
 
-void RegisterClipboardBuiltins() {
-    RegisterBuiltin(u"CLIPGET", ClipGetBuiltin);
-    RegisterBuiltin(u"CLIPPUT", ClipPutBuiltin);
-}
+constexpr BuiltinRow kClipboardBuiltins[] = {
+    {u"CLIPGET", 0, 0, ClipGetBuiltin},
+    {u"CLIPPUT", 1, 1, ClipPutBuiltin},
+};
+
+BuiltinFamily ClipboardBuiltins() { return kClipboardBuiltins; }
 
 }  // namespace korvex

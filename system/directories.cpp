@@ -6,11 +6,10 @@
 #include <cstdint>
 
 #include "host/error_report.h"
-#include "interp/builtins_string.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_string.h"
 #include "interp/run_loop.h"
 #include "system/file_paths.h"
-#include "system/file_system.h"
 
 namespace korvex {
 
@@ -270,12 +269,14 @@ int DirGetSizeBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) 
 
 }  // namespace
 
-void RegisterDirectoryBuiltins() {
-    RegisterBuiltin(u"DIRCREATE", DirCreateBuiltin);
-    RegisterBuiltin(u"DIRREMOVE", DirRemoveBuiltin);
-    RegisterBuiltin(u"DIRCOPY", DirCopyBuiltin);
-    RegisterBuiltin(u"DIRMOVE", DirMoveBuiltin);
-    RegisterBuiltin(u"DIRGETSIZE", DirGetSizeBuiltin);
-}
+constexpr BuiltinRow kDirectoryBuiltins[] = {
+    {u"DIRCREATE", 1, 1, DirCreateBuiltin},
+    {u"DIRREMOVE", 1, 2, DirRemoveBuiltin},
+    {u"DIRCOPY", 2, 3, DirCopyBuiltin},
+    {u"DIRMOVE", 2, 3, DirMoveBuiltin},
+    {u"DIRGETSIZE", 1, 2, DirGetSizeBuiltin},
+};
+
+BuiltinFamily DirectoryBuiltins() { return kDirectoryBuiltins; }
 
 }  // namespace korvex

@@ -1,13 +1,14 @@
-#include "system/drives.h"
-
+// The drive built-ins: DriveGetDrive, DriveGetType, DriveGetFileSystem,
+// DriveGetLabel, DriveGetSerial, DriveSetLabel, DriveSpaceFree,
+// DriveSpaceTotal, DriveStatus, DriveMapAdd, DriveMapDel and DriveMapGet.
 #include <windows.h>
 #include <winnetwk.h>
 
 #include <string>
 #include <vector>
 
-#include "interp/builtins_string.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_string.h"
 #include "system/file_paths.h"
 
 namespace korvex {
@@ -249,19 +250,21 @@ int DriveMapGetBuiltin(Interpreter& interp, ArgumentList& args, Variant& result)
 
 }  // namespace
 
-void RegisterDriveBuiltins() {
-    RegisterBuiltin(u"DRIVEGETDRIVE", DriveGetDriveBuiltin);
-    RegisterBuiltin(u"DRIVEGETTYPE", DriveGetTypeBuiltin);
-    RegisterBuiltin(u"DRIVEGETFILESYSTEM", DriveGetFileSystemBuiltin);
-    RegisterBuiltin(u"DRIVEGETLABEL", DriveGetLabelBuiltin);
-    RegisterBuiltin(u"DRIVEGETSERIAL", DriveGetSerialBuiltin);
-    RegisterBuiltin(u"DRIVESETLABEL", DriveSetLabelBuiltin);
-    RegisterBuiltin(u"DRIVESPACEFREE", DriveSpaceFreeBuiltin);
-    RegisterBuiltin(u"DRIVESPACETOTAL", DriveSpaceTotalBuiltin);
-    RegisterBuiltin(u"DRIVESTATUS", DriveStatusBuiltin);
-    RegisterBuiltin(u"DRIVEMAPADD", DriveMapAddBuiltin);
-    RegisterBuiltin(u"DRIVEMAPDEL", DriveMapDelBuiltin);
-    RegisterBuiltin(u"DRIVEMAPGET", DriveMapGetBuiltin);
-}
+constexpr BuiltinRow kDriveBuiltins[] = {
+    {u"DRIVEGETDRIVE", 1, 1, DriveGetDriveBuiltin},
+    {u"DRIVEGETTYPE", 1, 1, DriveGetTypeBuiltin},
+    {u"DRIVEGETFILESYSTEM", 1, 1, DriveGetFileSystemBuiltin},
+    {u"DRIVEGETLABEL", 1, 1, DriveGetLabelBuiltin},
+    {u"DRIVEGETSERIAL", 1, 1, DriveGetSerialBuiltin},
+    {u"DRIVESETLABEL", 2, 2, DriveSetLabelBuiltin},
+    {u"DRIVESPACEFREE", 1, 1, DriveSpaceFreeBuiltin},
+    {u"DRIVESPACETOTAL", 1, 1, DriveSpaceTotalBuiltin},
+    {u"DRIVESTATUS", 1, 1, DriveStatusBuiltin},
+    {u"DRIVEMAPADD", 2, 5, DriveMapAddBuiltin},
+    {u"DRIVEMAPDEL", 1, 1, DriveMapDelBuiltin},
+    {u"DRIVEMAPGET", 1, 1, DriveMapGetBuiltin},
+};
+
+BuiltinFamily DriveBuiltins() { return kDriveBuiltins; }
 
 }  // namespace korvex

@@ -1,5 +1,5 @@
-#include "system/environment.h"
-
+// The environment variables of the interpreter's process, which the programs
+// it starts inherit: ENVGET, ENVSET and ENVUPDATE.
 #include <windows.h>
 
 #include <string>
@@ -54,10 +54,12 @@ int EnvUpdateBuiltin(Interpreter& interp, ArgumentList&, Variant& result) {
 
 }  // namespace
 
-void RegisterEnvironmentBuiltins() {
-    RegisterBuiltin(u"ENVGET", EnvGetBuiltin);
-    RegisterBuiltin(u"ENVSET", EnvSetBuiltin);
-    RegisterBuiltin(u"ENVUPDATE", EnvUpdateBuiltin);
-}
+constexpr BuiltinRow kEnvironmentBuiltins[] = {
+    {u"ENVGET", 1, 1, EnvGetBuiltin},
+    {u"ENVSET", 1, 2, EnvSetBuiltin},
+    {u"ENVUPDATE", 0, 0, EnvUpdateBuiltin},
+};
+
+BuiltinFamily EnvironmentBuiltins() { return kEnvironmentBuiltins; }
 
 }  // namespace korvex

@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <functional>
 
-#include "interp/builtins_string.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_string.h"
 #include "system/file_paths.h"
-#include "system/file_system.h"
 
 namespace korvex {
 
@@ -205,11 +204,13 @@ int FileSetTimeBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
 
 }  // namespace
 
-void RegisterFileAttributeBuiltins() {
-    RegisterBuiltin(u"FILEGETATTRIB", FileGetAttribBuiltin);
-    RegisterBuiltin(u"FILESETATTRIB", FileSetAttribBuiltin);
-    RegisterBuiltin(u"FILEGETTIME", FileGetTimeBuiltin);
-    RegisterBuiltin(u"FILESETTIME", FileSetTimeBuiltin);
-}
+constexpr BuiltinRow kFileAttributeBuiltins[] = {
+    {u"FILEGETATTRIB", 1, 1, FileGetAttribBuiltin},
+    {u"FILESETATTRIB", 2, 3, FileSetAttribBuiltin},
+    {u"FILEGETTIME", 1, 3, FileGetTimeBuiltin},
+    {u"FILESETTIME", 2, 4, FileSetTimeBuiltin},
+};
+
+BuiltinFamily FileAttributeBuiltins() { return kFileAttributeBuiltins; }
 
 }  // namespace korvex

@@ -13,10 +13,9 @@
 #include <optional>
 #include <vector>
 
-#include "interp/builtins_string.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_string.h"
 #include "system/file_paths.h"
-#include "system/file_system.h"
 
 namespace korvex {
 
@@ -361,15 +360,17 @@ int FileRecycleEmptyBuiltin(Interpreter& interp, ArgumentList& args, Variant& re
 
 }  // namespace
 
-void RegisterFileShellBuiltins() {
-    RegisterBuiltin(u"FILEGETVERSION", FileGetVersionBuiltin);
-    RegisterBuiltin(u"FILEGETSHORTNAME", FileGetShortNameBuiltin);
-    RegisterBuiltin(u"FILEGETLONGNAME", FileGetLongNameBuiltin);
-    RegisterBuiltin(u"FILECREATESHORTCUT", FileCreateShortcutBuiltin);
-    RegisterBuiltin(u"FILEGETSHORTCUT", FileGetShortcutBuiltin);
-    RegisterBuiltin(u"FILECREATENTFSLINK", FileCreateNTFSLinkBuiltin);
-    RegisterBuiltin(u"FILERECYCLE", FileRecycleBuiltin);
-    RegisterBuiltin(u"FILERECYCLEEMPTY", FileRecycleEmptyBuiltin);
-}
+constexpr BuiltinRow kFileShellBuiltins[] = {
+    {u"FILEGETVERSION", 1, 2, FileGetVersionBuiltin},
+    {u"FILEGETSHORTNAME", 1, 2, FileGetShortNameBuiltin},
+    {u"FILEGETLONGNAME", 1, 2, FileGetLongNameBuiltin},
+    {u"FILECREATESHORTCUT", 2, 9, FileCreateShortcutBuiltin},
+    {u"FILEGETSHORTCUT", 1, 1, FileGetShortcutBuiltin},
+    {u"FILECREATENTFSLINK", 2, 3, FileCreateNTFSLinkBuiltin},
+    {u"FILERECYCLE", 1, 1, FileRecycleBuiltin},
+    {u"FILERECYCLEEMPTY", 0, 1, FileRecycleEmptyBuiltin},
+};
+
+BuiltinFamily FileShellBuiltins() { return kFileShellBuiltins; }
 
 }  // namespace korvex

@@ -1,5 +1,9 @@
-#include "system/file_system.h"
-
+// The file-system built-ins, in four files: file_system.cpp (FileCopy,
+// FileMove, FileDelete, FileExists, FileChangeDir, FileFindFirstFile,
+// FileFindNextFile, FileGetSize), directories.cpp (DirCreate, DirRemove,
+// DirCopy, DirMove, DirGetSize), file_attributes.cpp (FileGetAttrib,
+// FileSetAttrib, FileGetTime, FileSetTime) and file_shell.cpp (versions,
+// short and long names, shortcuts, links, the recycle bin).
 #include <memory>
 #include <optional>
 
@@ -240,18 +244,17 @@ int FileGetSizeBuiltin(Interpreter& interp, ArgumentList& args, Variant& result)
 
 }  // namespace
 
-void RegisterFileSystemBuiltins() {
-    RegisterBuiltin(u"FILECOPY", FileCopyBuiltin);
-    RegisterBuiltin(u"FILEMOVE", FileMoveBuiltin);
-    RegisterBuiltin(u"FILEDELETE", FileDeleteBuiltin);
-    RegisterBuiltin(u"FILEEXISTS", FileExistsBuiltin);
-    RegisterBuiltin(u"FILECHANGEDIR", FileChangeDirBuiltin);
-    RegisterBuiltin(u"FILEFINDFIRSTFILE", FileFindFirstFileBuiltin);
-    RegisterBuiltin(u"FILEFINDNEXTFILE", FileFindNextFileBuiltin);
-    RegisterBuiltin(u"FILEGETSIZE", FileGetSizeBuiltin);
-    RegisterDirectoryBuiltins();
-    RegisterFileAttributeBuiltins();
-    RegisterFileShellBuiltins();
-}
+constexpr BuiltinRow kFileSystemBuiltins[] = {
+    {u"FILECOPY", 2, 3, FileCopyBuiltin},
+    {u"FILEMOVE", 2, 3, FileMoveBuiltin},
+    {u"FILEDELETE", 1, 1, FileDeleteBuiltin},
+    {u"FILEEXISTS", 1, 1, FileExistsBuiltin},
+    {u"FILECHANGEDIR", 1, 1, FileChangeDirBuiltin},
+    {u"FILEFINDFIRSTFILE", 1, 1, FileFindFirstFileBuiltin},
+    {u"FILEFINDNEXTFILE", 1, 1, FileFindNextFileBuiltin},
+    {u"FILEGETSIZE", 1, 1, FileGetSizeBuiltin},
+};
+
+BuiltinFamily FileSystemBuiltins() { return kFileSystemBuiltins; }
 
 }  // namespace korvex

@@ -1,5 +1,6 @@
-#include "system/files.h"
-
+// The file built-ins: FileOpen, FileClose, FileRead, FileReadLine, FileWrite,
+// FileWriteLine, FileSetPos, FileGetPos, FileFlush and FileGetEncoding, over
+// TextFile and the handle table.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -204,17 +205,19 @@ int FileGetEncodingBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
 
 }  // namespace
 
-void RegisterFileBuiltins() {
-    RegisterBuiltin(u"FILEOPEN", FileOpenBuiltin);
-    RegisterBuiltin(u"FILECLOSE", FileCloseBuiltin);
-    RegisterBuiltin(u"FILEREAD", FileReadBuiltin);
-    RegisterBuiltin(u"FILEREADLINE", FileReadLineBuiltin);
-    RegisterBuiltin(u"FILEWRITE", FileWriteBuiltin);
-    RegisterBuiltin(u"FILEWRITELINE", FileWriteLineBuiltin);
-    RegisterBuiltin(u"FILESETPOS", FileSetPosBuiltin);
-    RegisterBuiltin(u"FILEGETPOS", FileGetPosBuiltin);
-    RegisterBuiltin(u"FILEFLUSH", FileFlushBuiltin);
-    RegisterBuiltin(u"FILEGETENCODING", FileGetEncodingBuiltin);
-}
+constexpr BuiltinRow kFileBuiltins[] = {
+    {u"FILEOPEN", 1, 2, FileOpenBuiltin},
+    {u"FILECLOSE", 1, 1, FileCloseBuiltin},
+    {u"FILEREAD", 1, 2, FileReadBuiltin},
+    {u"FILEREADLINE", 1, 2, FileReadLineBuiltin},
+    {u"FILEWRITE", 2, 2, FileWriteBuiltin},
+    {u"FILEWRITELINE", 2, 2, FileWriteLineBuiltin},
+    {u"FILESETPOS", 3, 3, FileSetPosBuiltin},
+    {u"FILEGETPOS", 1, 1, FileGetPosBuiltin},
+    {u"FILEFLUSH", 1, 1, FileFlushBuiltin},
+    {u"FILEGETENCODING", 1, 2, FileGetEncodingBuiltin},
+};
+
+BuiltinFamily FileBuiltins() { return kFileBuiltins; }
 
 }  // namespace korvex

@@ -3,7 +3,6 @@
 // alike. Writes go through IniFileChange (ini_file.h): each is checked
 // against the file and flushed from the API's cache, so that other programs,
 // and the script's own file functions, see it at once.
-#include "system/ini.h"
 
 #include <windows.h>
 
@@ -252,14 +251,16 @@ int IniWriteSectionBuiltin(Interpreter& interp, ArgumentList& arguments, Variant
 
 }  // namespace
 
-void RegisterIniBuiltins() {
-    RegisterBuiltin(u"INIREAD", IniReadBuiltin);
-    RegisterBuiltin(u"INIWRITE", IniWriteBuiltin);
-    RegisterBuiltin(u"INIDELETE", IniDeleteBuiltin);
-    RegisterBuiltin(u"INIREADSECTION", IniReadSectionBuiltin);
-    RegisterBuiltin(u"INIREADSECTIONNAMES", IniReadSectionNamesBuiltin);
-    RegisterBuiltin(u"INIRENAMESECTION", IniRenameSectionBuiltin);
-    RegisterBuiltin(u"INIWRITESECTION", IniWriteSectionBuiltin);
-}
+constexpr BuiltinRow kIniBuiltins[] = {
+    {u"INIREAD", 4, 4, IniReadBuiltin},
+    {u"INIWRITE", 4, 4, IniWriteBuiltin},
+    {u"INIDELETE", 2, 3, IniDeleteBuiltin},
+    {u"INIREADSECTION", 2, 2, IniReadSectionBuiltin},
+    {u"INIREADSECTIONNAMES", 1, 1, IniReadSectionNamesBuiltin},
+    {u"INIRENAMESECTION", 3, 4, IniRenameSectionBuiltin},
+    {u"INIWRITESECTION", 3, 4, IniWriteSectionBuiltin},
+};
+
+BuiltinFamily IniBuiltins() { return kIniBuiltins; }
 
 }  // namespace korvex

@@ -109,10 +109,12 @@ int ShutdownBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& resul
 
 }  // namespace
 
-void RegisterMachineBuiltins() {
-    RegisterBuiltin(u"ISADMIN", IsAdminBuiltin);
-    RegisterBuiltin(u"MEMGETSTATS", MemGetStatsBuiltin);
-    RegisterBuiltin(u"SHUTDOWN", ShutdownBuiltin);
-}
+constexpr BuiltinRow kMachineBuiltins[] = {
+    {u"ISADMIN", 0, 0, IsAdminBuiltin},
+    {u"MEMGETSTATS", 0, 0, MemGetStatsBuiltin},
+    {u"SHUTDOWN", 1, 2, ShutdownBuiltin},
+};
+
+BuiltinFamily MachineBuiltins() { return kMachineBuiltins; }
 
 }  // namespace korvex

@@ -29,6 +29,4 @@ private:
     bool granted_ = false;
 };
 
-void RegisterMachineBuiltins();
-
 }  // namespace korvex

@@ -896,20 +896,22 @@ bool ProcessWaitStep(Interpreter& interp, int32_t state) {
     return run.wait.timeout != 0 && run.LoopHost().Now() - run.wait.start >= run.wait.timeout;
 }
 
-void RegisterProcessBuiltins() {
-    RegisterBuiltin(u"RUN", RunBuiltin);
-    RegisterBuiltin(u"RUNWAIT", RunWaitBuiltin);
-    RegisterBuiltin(u"RUNAS", RunAsBuiltin);
-    RegisterBuiltin(u"RUNASWAIT", RunAsWaitBuiltin);
-    RegisterBuiltin(u"SHELLEXECUTE", ShellExecuteBuiltin);
-    RegisterBuiltin(u"SHELLEXECUTEWAIT", ShellExecuteWaitBuiltin);
-    RegisterBuiltin(u"PROCESSEXISTS", ProcessExistsBuiltin);
-    RegisterBuiltin(u"PROCESSCLOSE", ProcessCloseBuiltin);
-    RegisterBuiltin(u"PROCESSWAIT", ProcessWaitBuiltin);
-    RegisterBuiltin(u"PROCESSWAITCLOSE", ProcessWaitCloseBuiltin);
-    RegisterBuiltin(u"PROCESSLIST", ProcessListBuiltin);
-    RegisterBuiltin(u"PROCESSSETPRIORITY", ProcessSetPriorityBuiltin);
-    RegisterBuiltin(u"PROCESSGETSTATS", ProcessGetStatsBuiltin);
-}
+constexpr BuiltinRow kProcessBuiltins[] = {
+    {u"RUN", 1, 4, RunBuiltin},
+    {u"RUNWAIT", 1, 4, RunWaitBuiltin},
+    {u"RUNAS", 5, 8, RunAsBuiltin},
+    {u"RUNASWAIT", 5, 8, RunAsWaitBuiltin},
+    {u"SHELLEXECUTE", 1, 5, ShellExecuteBuiltin},
+    {u"SHELLEXECUTEWAIT", 1, 5, ShellExecuteWaitBuiltin},
+    {u"PROCESSEXISTS", 1, 1, ProcessExistsBuiltin},
+    {u"PROCESSCLOSE", 1, 1, ProcessCloseBuiltin},
+    {u"PROCESSWAIT", 1, 2, ProcessWaitBuiltin},
+    {u"PROCESSWAITCLOSE", 1, 2, ProcessWaitCloseBuiltin},
+    {u"PROCESSLIST", 0, 1, ProcessListBuiltin},
+    {u"PROCESSSETPRIORITY", 2, 2, ProcessSetPriorityBuiltin},
+    {u"PROCESSGETSTATS", 0, 2, ProcessGetStatsBuiltin},
+};
+
+BuiltinFamily ProcessBuiltins() { return kProcessBuiltins; }
 
 }  // namespace korvex

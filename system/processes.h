@@ -20,6 +20,4 @@ class Interpreter;
 // its time-out has passed.
 bool ProcessWaitStep(Interpreter& interp, int32_t state);
 
-void RegisterProcessBuiltins();
-
 }  // namespace korvex

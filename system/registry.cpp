@@ -5,7 +5,6 @@
 // reach the script through @error (1 the key cannot be opened, 2 bad root,
 // 3 the remote connection failed, -1/-2 the value) and @extended (the system
 // error code); none stops the script.
-#include "system/registry.h"
 
 #include <windows.h>
 
@@ -453,12 +452,14 @@ int RegEnumValBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& res
 
 }  // namespace
 
-void RegisterRegistryBuiltins() {
-    RegisterBuiltin(u"REGREAD", RegReadBuiltin);
-    RegisterBuiltin(u"REGWRITE", RegWriteBuiltin);
-    RegisterBuiltin(u"REGDELETE", RegDeleteBuiltin);
-    RegisterBuiltin(u"REGENUMKEY", RegEnumKeyBuiltin);
-    RegisterBuiltin(u"REGENUMVAL", RegEnumValBuiltin);
-}
+constexpr BuiltinRow kRegistryBuiltins[] = {
+    {u"REGREAD", 2, 2, RegReadBuiltin},
+    {u"REGWRITE", 1, 4, RegWriteBuiltin},
+    {u"REGDELETE", 1, 2, RegDeleteBuiltin},
+    {u"REGENUMKEY", 2, 2, RegEnumKeyBuiltin},
+    {u"REGENUMVAL", 2, 2, RegEnumValBuiltin},
+};
+
+BuiltinFamily RegistryBuiltins() { return kRegistryBuiltins; }
 
 }  // namespace korvex

@@ -1,5 +1,5 @@
-#include "system/sound.h"
-
+// Sounds and the CD drive: BEEP, SOUNDPLAY (through the media control
+// interface), SOUNDSETWAVEVOLUME and CDTRAY.
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -89,11 +89,13 @@ int CdTrayBuiltin(Interpreter&, ArgumentList& arguments, Variant& result) {
 
 }  // namespace
 
-void RegisterSoundBuiltins() {
-    RegisterBuiltin(u"BEEP", BeepBuiltin);
-    RegisterBuiltin(u"SOUNDPLAY", SoundPlayBuiltin);
-    RegisterBuiltin(u"SOUNDSETWAVEVOLUME", SoundSetWaveVolumeBuiltin);
-    RegisterBuiltin(u"CDTRAY", CdTrayBuiltin);
-}
+constexpr BuiltinRow kSoundBuiltins[] = {
+    {u"BEEP", 0, 2, BeepBuiltin},
+    {u"SOUNDPLAY", 1, 2, SoundPlayBuiltin},
+    {u"SOUNDSETWAVEVOLUME", 1, 1, SoundSetWaveVolumeBuiltin},
+    {u"CDTRAY", 2, 2, CdTrayBuiltin},
+};
+
+BuiltinFamily SoundBuiltins() { return kSoundBuiltins; }
 
 }  // namespace korvex

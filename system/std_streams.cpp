@@ -360,12 +360,14 @@ StdStreamsSession::~StdStreamsSession() {
     StopReader(streams.stdinReader);
 }
 
-void RegisterStdStreamBuiltins() {
-    RegisterBuiltin(u"STDOUTREAD", StdoutReadBuiltin);
-    RegisterBuiltin(u"STDERRREAD", StderrReadBuiltin);
-    RegisterBuiltin(u"STDINWRITE", StdinWriteBuiltin);
-    RegisterBuiltin(u"STDIOCLOSE", StdioCloseBuiltin);
-    RegisterBuiltin(u"CONSOLEREAD", ConsoleReadBuiltin);
-}
+constexpr BuiltinRow kStdStreamBuiltins[] = {
+    {u"STDOUTREAD", 1, 3, StdoutReadBuiltin},
+    {u"STDERRREAD", 1, 3, StderrReadBuiltin},
+    {u"STDINWRITE", 1, 2, StdinWriteBuiltin},
+    {u"STDIOCLOSE", 1, 1, StdioCloseBuiltin},
+    {u"CONSOLEREAD", 0, 2, ConsoleReadBuiltin},
+};
+
+BuiltinFamily StdStreamBuiltins() { return kStdStreamBuiltins; }
 
 }  // namespace korvex

@@ -36,6 +36,4 @@ public:
     StdStreamsSession& operator=(const StdStreamsSession&) = delete;
 };
 
-void RegisterStdStreamBuiltins();
-
 }  // namespace korvex

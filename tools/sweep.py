@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Hostile-argument sweep of korvex.exe under Wine (run it through tools/sweep.sh).
 
-Every built-in of interp/builtin_table.cpp is called with every value of
+Every built-in of source/builtin_names.cpp is called with every value of
 tools/sweep_values.txt in every argument position up to the eighth (the
 other positions hold the benign 1), and once more with its maximum argument
 count when that is larger; --quick takes the values marked q in the first
@@ -52,7 +52,7 @@ OUTCOMES = ["ok", "script error", "crash", "hang", "waited", "memory", "not buil
 
 def read_table():
     """(name, min, max) rows of the runtime's own built-in table."""
-    text = (ROOT / "interp/builtin_table.cpp").read_text(encoding="utf-8")
+    text = (ROOT / "source/builtin_names.cpp").read_text(encoding="utf-8")
     rows = [(n, int(a), int(b)) for n, a, b in re.findall(r'\{u"([A-Z]+)",\s*(\d+),\s*(\d+)\}', text)]
     if len(rows) < 300:
         sys.exit("could not read the built-in table")
@@ -60,10 +60,11 @@ def read_table():
 
 
 def core_builtins():
-    """Names the language core registers (it builds natively as well)."""
+    """Names the language core serves (it builds natively as well): the
+    {u"NAME", min, max, handler} rows of its families."""
     names = set()
-    for path in (ROOT / "interp").glob("*.cpp"):
-        names.update(re.findall(r'RegisterBuiltin\(u"([A-Z]+)"', path.read_text(encoding="utf-8")))
+    for path in (ROOT / "interp").rglob("*.cpp"):
+        names.update(re.findall(r'\{u"([A-Z]+)",\s*\d+,\s*\d+,', path.read_text(encoding="utf-8")))
     return names
 
 

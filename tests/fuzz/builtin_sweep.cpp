@@ -38,9 +38,8 @@
 #include <vector>
 
 #include "host/error_report.h"
-#include "interp/builtin_table.h"
-#include "interp/builtins_registry.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_registry.h"
 #include "interp/statements.h"
 #include "source/lexer.h"
 
@@ -255,9 +254,9 @@ int main(int argc, char** argv) {
     std::vector<HostileValue> values;
     for (const HostileValue& v : file.values)
         if (!quick || v.quick) values.push_back(v);
-    RegisterCoreBuiltins();
     // Every value is made once, here; each call's child gets it in $v.
     Interpreter interp;
+    interp.SetBuiltins(CoreBuiltins());
     bool reported = false;
     interp.Reporter().SetSink([&](const ErrorReporter::Report& report) {
         reported = true;
@@ -278,14 +277,14 @@ int main(int argc, char** argv) {
     uint64_t calls = 0;
     std::vector<Finding> findings;
     for (size_t index = 0; index < BuiltinCount(); ++index) {
-        const BuiltinRow& row = BuiltinAt(index);
+        const BuiltinRow& row = CoreBuiltins().At(index);
         std::string name = Utf8Name(row.name);
         if (!filters.empty() && std::none_of(filters.begin(), filters.end(), [&](const std::string& f) {
                 return name.find(f) != std::string::npos;
             }))
             continue;
         if (file.skips.count(name)) continue;
-        if (!HandlerOf(index)) {
+        if (!row.handler) {
             ++calls;
             ++counts[static_cast<int>(Outcome::NotBuilt)];
             continue;

@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "host/error_report.h"
-#include "interp/builtins_registry.h"
 #include "interp/evaluator.h"
 #include "interp/interpreter.h"
 #include "interp/statements.h"
 #include "platform/platform.h"
 #include "source/lexer.h"
+#include "tests/fuzz/quiet_builtins.h"
 
 using namespace korvex;
 
@@ -58,10 +58,7 @@ class Fuzzer {
 public:
     explicit Fuzzer(uint32_t seed) : random_(seed) {
         reporter_.SetSink([this](const ErrorReporter::Report&) { ++reported_; });
-        RegisterCoreBuiltins();
-        // Console output would only flood the terminal.
-        RegisterBuiltin(u"CONSOLEWRITE", [](Interpreter&, ArgumentList&, Variant&) { return 0; });
-        RegisterBuiltin(u"CONSOLEWRITEERROR", [](Interpreter&, ArgumentList&, Variant&) { return 0; });
+        interp_.SetBuiltins(QuietCoreBuiltins());
     }
 
     void RunOne(uint64_t index) {

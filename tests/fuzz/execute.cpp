@@ -26,13 +26,13 @@
 #include "host/error_report.h"
 #include "host/message_catalogue.h"
 #include "interp/blocks.h"
-#include "interp/builtins_registry.h"
 #include "interp/functions.h"
 #include "interp/interpreter.h"
 #include "interp/run_loop.h"
 #include "interp/statements.h"
 #include "platform/platform.h"
 #include "source/lexer.h"
+#include "tests/fuzz/quiet_builtins.h"
 
 using namespace korvex;
 
@@ -85,9 +85,7 @@ class Fuzzer {
 public:
     explicit Fuzzer(uint32_t seed) : random_(seed) {
         reporter_.SetSink([this](const ErrorReporter::Report& report) { Reported(report); });
-        RegisterCoreBuiltins();
-        RegisterBuiltin(u"CONSOLEWRITE", [](Interpreter&, ArgumentList&, Variant&) { return 0; });
-        RegisterBuiltin(u"CONSOLEWRITEERROR", [](Interpreter&, ArgumentList&, Variant&) { return 0; });
+        interp_.SetBuiltins(QuietCoreBuiltins());
         for (size_t i = 0; i < std::size(kScript); ++i)
             lines_.AppendLine(Text::FromUtf8(kScript[i]), static_cast<int32_t>(i + 1), LineStore::kNoFile);
         if (!TokenizeScript(lines_, cache_).ok || !VerifyBlocks(cache_, interp_.Structure(), reporter_) ||

@@ -2,66 +2,76 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+
+#include "interp/library/builtins_registry.h"
 
 using namespace korvex;
 
 namespace {
-std::string Name(size_t index) {
-    std::u16string_view name = BuiltinAt(index).name;
-    return std::string(name.begin(), name.end());
-}
+std::string Utf8(std::u16string_view name) { return std::string(name.begin(), name.end()); }
 int DummyHandler(Interpreter&, ArgumentList&, Variant&) { return 0; }
+int OtherHandler(Interpreter&, ArgumentList&, Variant&) { return 1; }
 }  // namespace
 
-TEST(BuiltinTable, HasEveryNameOnceInCodeUnitOrder) {
-    ASSERT_EQ(BuiltinCount(), 398u);
-    for (size_t i = 0; i < BuiltinCount(); ++i) {
-        const BuiltinRow& row = BuiltinAt(i);
-        ASSERT_FALSE(row.name.empty());
-        for (char16_t c : row.name) EXPECT_TRUE((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) << Name(i);
-        EXPECT_LE(0, row.minArgs) << Name(i);
-        EXPECT_LE(row.minArgs, row.maxArgs) << Name(i);
-        if (i > 0) {
-            EXPECT_LT(BuiltinAt(i - 1).name, row.name) << Name(i);
+// Every row of a core family names a built-in with its bounds, no name is
+// served twice, and the table hands out exactly the rows' handlers.
+TEST(BuiltinTable, CoreFamiliesServeListedNamesOnce) {
+    std::set<std::u16string_view> served;
+    for (BuiltinFamily family : CoreBuiltinFamilies()) {
+        EXPECT_FALSE(family.empty());
+        for (const BuiltinRow& row : family) {
+            int32_t index = LookupBuiltin(row.name);
+            ASSERT_GE(index, 0) << Utf8(row.name);
+            EXPECT_EQ(row.minArgs, BuiltinNames()[index].minArgs) << Utf8(row.name);
+            EXPECT_EQ(row.maxArgs, BuiltinNames()[index].maxArgs) << Utf8(row.name);
+            EXPECT_NE(row.handler, nullptr) << Utf8(row.name);
+            EXPECT_TRUE(served.insert(row.name).second) << Utf8(row.name) << " is served twice";
+            EXPECT_EQ(CoreBuiltins().At(index).handler, row.handler) << Utf8(row.name);
         }
-        EXPECT_EQ(LookupBuiltin(row.name), int32_t(i)) << Name(i);
     }
+    ASSERT_EQ(CoreBuiltins().Count(), BuiltinCount());
+    for (size_t i = 0; i < BuiltinCount(); ++i) {
+        const BuiltinRow& row = CoreBuiltins().At(i);
+        EXPECT_EQ(row.name, BuiltinNames()[i].name);
+        EXPECT_EQ(row.handler != nullptr, served.count(row.name) == 1) << Utf8(row.name);
+    }
+    // OPT and KORVEXSETOPTION share one handler.
+    EXPECT_EQ(CoreBuiltins().At(LookupBuiltin(u"OPT")).handler,
+              CoreBuiltins().At(LookupBuiltin(u"KORVEXSETOPTION")).handler);
 }
 
-TEST(BuiltinTable, Bounds) {
+TEST(BuiltinTable, ServesOnlyTheGivenFamilies) {
+    const BuiltinRow first[] = {{u"BEEP", 0, 2, DummyHandler}};
+    const BuiltinRow second[] = {{u"ABS", 1, 1, OtherHandler}, {u"WINWAITNOTACTIVE", 1, 3, DummyHandler}};
+    const BuiltinFamily families[] = {first, second};
+    BuiltinTable table(families);
+    for (size_t i = 0; i < table.Count(); ++i) {
+        std::u16string_view name = table.At(i).name;
+        BuiltinHandler expected = name == u"ABS" ? OtherHandler
+                                  : name == u"BEEP" || name == u"WINWAITNOTACTIVE" ? DummyHandler
+                                                                                   : nullptr;
+        EXPECT_EQ(table.At(i).handler, expected) << Utf8(name);
+    }
+    EXPECT_EQ(UnservedBuiltins().At(LookupBuiltin(u"ABS")).handler, nullptr);
+}
+
+TEST(BuiltinTableDeathTest, AFaultyRowAbortsWithItsName) {
+    const BuiltinRow abs = {u"ABS", 1, 1, DummyHandler};
     const struct {
-        std::u16string_view name;
-        int32_t minArgs, maxArgs;
+        const char* name;
+        BuiltinRow row;
+        const char* message;
     } cases[] = {
-        {u"ABS", 1, 1},          {u"BITAND", 2, 255},          {u"CLIPGET", 0, 0},
-        {u"DLLCALL", 3, 67},     {u"DLLCALLADDRESS", 2, 66},   {u"DUMMYSPEEDTEST", 0, 8},
-        {u"GUICTRLREGISTERLISTVIEWSORT", 2, 2},               {u"INPUTBOX", 2, 10},
-        {u"MSGBOX", 3, 5},       {u"STRINGFORMAT", 1, 33},     {u"SETERROR", 1, 3},
-        {u"WINMENUSELECTITEM", 3, 9}, {u"WINWAITNOTACTIVE", 1, 3},
+        {"not a built-in", {u"NOSUCHBUILTIN", 0, 0, DummyHandler}, "NOSUCHBUILTIN is not a built-in"},
+        {"lower case", {u"abs", 1, 1, DummyHandler}, "abs is not a built-in"},
+        {"other bounds", {u"ABS", 1, 2, DummyHandler}, "ABS takes 1 to 1 arguments"},
+        {"served twice", {u"ABS", 1, 1, OtherHandler}, "ABS is served twice"},
     };
     for (const auto& c : cases) {
-        int32_t index = LookupBuiltin(c.name);
-        ASSERT_GE(index, 0) << std::string(c.name.begin(), c.name.end());
-        EXPECT_EQ(BuiltinAt(index).minArgs, c.minArgs);
-        EXPECT_EQ(BuiltinAt(index).maxArgs, c.maxArgs);
+        const BuiltinRow rows[] = {abs, c.row};
+        const BuiltinFamily families[] = {BuiltinFamily(rows).first(1), BuiltinFamily(rows).subspan(1)};
+        EXPECT_DEATH(BuiltinTable{families}, c.message) << c.name;
     }
-    EXPECT_EQ(LookupBuiltin(u"ABS"), 0);
-    EXPECT_EQ(LookupBuiltin(u"WINWAITNOTACTIVE"), 397);
-}
-
-TEST(BuiltinTable, LookupMissesNonNames) {
-    for (std::u16string_view name : {u"", u"A", u"AAA", u"ABSX", u"AB", u"ZZZ", u"sleep", u"Sleep", u"SLEEP "})
-        EXPECT_EQ(LookupBuiltin(name), -1) << std::string(name.begin(), name.end());
-}
-
-TEST(BuiltinTable, RegisterSetsTheHandlerOfItsRow) {
-    int32_t index = LookupBuiltin(u"DUMMYSPEEDTEST");
-    BuiltinHandler previous = HandlerOf(index);
-    RegisterBuiltin(u"DUMMYSPEEDTEST", DummyHandler);
-    EXPECT_EQ(HandlerOf(index), &DummyHandler);
-    EXPECT_EQ(BuiltinAt(index).handler, &DummyHandler);
-    RegisterBuiltin(u"DUMMYSPEEDTEST", previous);
-
-    EXPECT_DEATH(RegisterBuiltin(u"NOSUCHBUILTIN", DummyHandler), "NOSUCHBUILTIN");
 }

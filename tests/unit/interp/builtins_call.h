@@ -9,24 +9,12 @@
 #include <string_view>
 
 #include "interp/builtin_table.h"
-#include "interp/builtins_math.h"
-#include "interp/builtins_regex.h"
-#include "interp/builtins_string.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_registry.h"
 #include "tests/unit/value/variant_fixtures.h"
 #include "value/array.h"
 
 namespace korvex::test {
-
-inline void RegisterValueBuiltins() {
-    static const bool registered = [] {
-        RegisterMathBuiltins();
-        RegisterStringBuiltins();
-        RegisterRegexBuiltins();
-        return true;
-    }();
-    (void)registered;
-}
 
 // "Type:text"; an Array as [element, element, ...].
 inline std::string Dump(const Variant& value) {
@@ -43,11 +31,10 @@ struct BuiltinCall {
 
     // Runs the built-in; the argument count must lie within its bounds.
     const Variant& Run(std::u16string_view name, ArgumentList args) {
-        RegisterValueBuiltins();
         int32_t index = LookupBuiltin(name);
         EXPECT_GE(index, 0) << Utf8(name);
         if (index < 0) return result;
-        const BuiltinRow& row = BuiltinAt(static_cast<size_t>(index));
+        const BuiltinRow& row = CoreBuiltins().At(static_cast<size_t>(index));
         EXPECT_TRUE(int32_t(args.size()) >= row.minArgs && int32_t(args.size()) <= row.maxArgs) << Utf8(name);
         EXPECT_NE(row.handler, nullptr) << Utf8(name);
         result.SetInt32(1);

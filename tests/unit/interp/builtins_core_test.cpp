@@ -109,7 +109,7 @@ TEST_F(BuiltinsCoreTest, ConsoleWriteWritesBinaryAsBytes) {
     Variant result = I32(1);
     testing::internal::CaptureStdout();
     int32_t index = LookupBuiltin(u"CONSOLEWRITE");
-    EXPECT_EQ(HandlerOf(index)(interp, arguments, result), 0);
+    EXPECT_EQ(interp.Builtins().At(index).handler(interp, arguments, result), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("\0A\xFF", 3));
     EXPECT_EQ(Show(result), "Int32:3");
     EXPECT_TRUE(mirrored.empty());  // a Binary is not mirrored

@@ -43,7 +43,6 @@ std::vector<Variant> HostileValues() {
 }  // namespace
 
 TEST(HostileArguments, EveryValueBuiltinCompletes) {
-    RegisterValueBuiltins();
     const std::vector<Variant> hostile = HostileValues();
     const Variant bases[] = {Str(u"a,b%d"), I32(2)};
     auto check = [](std::u16string_view name, const ArgumentList& args) {
@@ -52,7 +51,7 @@ TEST(HostileArguments, EveryValueBuiltinCompletes) {
         (void)Dump(result);  // every result has a text form
     };
     for (std::u16string_view name : kValueBuiltins) {
-        const BuiltinRow& row = BuiltinAt(static_cast<size_t>(LookupBuiltin(name)));
+        const BuiltinName& row = BuiltinNames()[static_cast<size_t>(LookupBuiltin(name))];
         int32_t most = std::min(row.maxArgs, row.minArgs + 3);
         for (int32_t count = row.minArgs; count <= std::max(most, 1); ++count) {
             if (count > row.maxArgs) break;

@@ -178,11 +178,8 @@ TEST_F(EvaluatorTest, TooManyArgumentsAreEvaluatedBeforeTheCountIsChecked) {
 }
 
 TEST_F(EvaluatorTest, BuiltinWithoutHandlerIsReportedNotCalled) {
-    int32_t index = LookupBuiltin(u"CLIPGET");
-    BuiltinHandler saved = HandlerOf(index);
-    RegisterBuiltin(u"CLIPGET", nullptr);
+    ASSERT_EQ(interp.Builtins().At(LookupBuiltin(u"CLIPGET")).handler, nullptr);  // the core has no clipboard
     EXPECT_EQ(Eval(u"1 + ClipGet()"), "error 184 at 4");
-    RegisterBuiltin(u"CLIPGET", saved);
 }
 
 TEST_F(EvaluatorTest, SixtyFiveSubscriptsAreTooMany) {

@@ -137,8 +137,7 @@ TEST_F(FunctionsTest, BlocksOfTheCallerAreOutOfReach) {
 }
 
 TEST_F(FunctionsTest, WithObjectPerCall) {
-    BuiltinHandler saved = HandlerOf(LookupBuiltin(u"OBJCREATE"));
-    RegisterBuiltin(u"OBJCREATE", ObjCreateBuiltin);
+    AddStandIns({{u"OBJCREATE", 1, 4, ObjCreateBuiltin}});
     // Reading an Object runs its member chain; these Objects have no members.
     interp.Hooks().memberAccess = [](Interpreter&, Tokens, size_t&, Variant&) { return true; };
     const ScriptCase cases[] = {
@@ -164,7 +163,6 @@ TEST_F(FunctionsTest, WithObjectPerCall) {
     RunScript({u"Func F()", u"With $o", u"EndWith", u"EndFunc", u"$o = ObjCreate('x')", u"With $o", u"F()",
                u"With $o"});
     EXPECT_EQ(FirstError(), std::make_pair(168, int64_t{8}));
-    RegisterBuiltin(u"OBJCREATE", saved);
 }
 
 // The main script is run loop 1, so 1899 calls can be nested; the 1900th is

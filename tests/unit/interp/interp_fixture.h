@@ -15,9 +15,9 @@
 
 #include "host/error_report.h"
 #include "host/message_catalogue.h"
-#include "interp/builtins_registry.h"
 #include "interp/evaluator.h"
 #include "interp/interpreter.h"
+#include "interp/library/builtins_registry.h"
 #include "interp/statements.h"
 #include "source/lexer.h"
 #include "tests/unit/value/variant_fixtures.h"
@@ -44,11 +44,7 @@ struct StatementError {
 class InterpTest : public ::testing::Test {
 protected:
     InterpTest() {
-        RegisterCoreBuiltins();
-        savedBeep_ = HandlerOf(LookupBuiltin(u"BEEP"));
-        savedBlockInput_ = HandlerOf(LookupBuiltin(u"BLOCKINPUT"));
-        RegisterBuiltin(u"BEEP", CountingBuiltin);
-        RegisterBuiltin(u"BLOCKINPUT", ExecuteBuiltin);
+        AddStandIns({{u"BEEP", 0, 2, CountingBuiltin}, {u"BLOCKINPUT", 1, 1, ExecuteBuiltin}});
         calls = 0;
         reporter.SetSink([this](const ErrorReporter::Report& report) {
             errors.push_back(Decode(report));
@@ -56,9 +52,15 @@ protected:
         });
         interp.SetTokenCache(&cache);
     }
-    ~InterpTest() override {
-        RegisterBuiltin(u"BEEP", savedBeep_);
-        RegisterBuiltin(u"BLOCKINPUT", savedBlockInput_);
+
+    // Serves `rows`, stand-ins for built-ins the core lacks, besides the
+    // core's built-ins and the stand-ins added before.
+    void AddStandIns(std::initializer_list<BuiltinRow> rows) {
+        standIns_.insert(standIns_.end(), rows);
+        std::vector<BuiltinFamily> families(CoreBuiltinFamilies().begin(), CoreBuiltinFamilies().end());
+        families.push_back(standIns_);
+        builtins_ = BuiltinTable(families);
+        interp.SetBuiltins(builtins_);
     }
 
     // Makes `code` the script, one entry per line, and clears the last error.
@@ -141,6 +143,8 @@ protected:
 
     static inline int calls = 0;
 
+    std::vector<BuiltinRow> standIns_;
+    BuiltinTable builtins_;  // before interp, which uses it
     LineStore lines;
     TokenCache cache;
     ErrorReporter reporter{lines};
@@ -178,9 +182,6 @@ private:
         }
         return decoded;
     }
-
-    BuiltinHandler savedBeep_;
-    BuiltinHandler savedBlockInput_;
 };
 
 }  // namespace korvex::test

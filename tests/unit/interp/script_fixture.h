@@ -59,11 +59,7 @@ struct ScriptCase {
 
 class ScriptTest : public InterpTest {
 protected:
-    ScriptTest() {
-        savedAdlibRegister_ = HandlerOf(LookupBuiltin(u"ADLIBREGISTER"));
-        RegisterBuiltin(u"ADLIBREGISTER", AdlibRegisterBuiltin);
-    }
-    ~ScriptTest() override { RegisterBuiltin(u"ADLIBREGISTER", savedAdlibRegister_); }
+    ScriptTest() { AddStandIns({{u"ADLIBREGISTER", 1, 2, AdlibRegisterBuiltin}}); }
 
     struct Outcome {
         bool prepared = false;  // VerifyBlocks and BuildFunctionTable passed
@@ -118,8 +114,6 @@ private:
         run.adlibs.push_back(entry);
         return 0;
     }
-
-    BuiltinHandler savedAdlibRegister_;
 };
 
 }  // namespace korvex::test

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "interp/builtin_table.h"
+#include "source/builtin_names.h"
 #include "source/keyword_table.h"
 #include "value/number_text.h"
 
@@ -32,7 +32,7 @@ std::string Dump(const TokenList& tokens) {
         if (!out.empty()) out += ' ';
         switch (t.kind) {
         case TokenKind::Keyword: out += "KW:" + Utf8(KeywordTable[t.Int32()]); break;
-        case TokenKind::BuiltinName: out += "FN:" + Utf8(BuiltinAt(t.Int32()).name); break;
+        case TokenKind::BuiltinName: out += "FN:" + Utf8(BuiltinNames()[t.Int32()].name); break;
         case TokenKind::Int32Literal: out += "I32:" + std::to_string(t.Int32()); break;
         case TokenKind::Int64Literal: out += "I64:" + std::to_string(t.integer); break;
         case TokenKind::DoubleLiteral: out += "D:" + FormatDouble(t.real); break;

@@ -1,6 +1,5 @@
 // Numbers, bits, conversions, type tests and timers. Every conversion is the
 // Variant's own; these handlers only choose which one and the result type.
-#include "interp/builtins_math.h"
 
 #include <bit>
 #include <cmath>
@@ -489,59 +488,61 @@ int TimerDiff(Interpreter& interp, ArgumentList& args, Variant& result) {
 
 }  // namespace
 
-void RegisterMathBuiltins() {
-    RegisterBuiltin(u"ABS", MathFunction<Absolute>);
-    RegisterBuiltin(u"SIN", MathFunction<Sine>);
-    RegisterBuiltin(u"COS", MathFunction<Cosine>);
-    RegisterBuiltin(u"TAN", MathFunction<Tangent>);
-    RegisterBuiltin(u"ASIN", MathFunction<ArcSine>);
-    RegisterBuiltin(u"ACOS", MathFunction<ArcCosine>);
-    RegisterBuiltin(u"ATAN", MathFunction<ArcTangent>);
-    RegisterBuiltin(u"EXP", MathFunction<Exponential>);
-    RegisterBuiltin(u"LOG", MathFunction<NaturalLog>);
-    RegisterBuiltin(u"SQRT", MathFunction<SquareRoot>);
-    RegisterBuiltin(u"MOD", Mod);
-    RegisterBuiltin(u"ROUND", Round);
-    RegisterBuiltin(u"FLOOR", Floor);
-    RegisterBuiltin(u"CEILING", Ceiling);
+constexpr BuiltinRow kMathBuiltins[] = {
+    {u"ABS", 1, 1, MathFunction<Absolute>},
+    {u"SIN", 1, 1, MathFunction<Sine>},
+    {u"COS", 1, 1, MathFunction<Cosine>},
+    {u"TAN", 1, 1, MathFunction<Tangent>},
+    {u"ASIN", 1, 1, MathFunction<ArcSine>},
+    {u"ACOS", 1, 1, MathFunction<ArcCosine>},
+    {u"ATAN", 1, 1, MathFunction<ArcTangent>},
+    {u"EXP", 1, 1, MathFunction<Exponential>},
+    {u"LOG", 1, 1, MathFunction<NaturalLog>},
+    {u"SQRT", 1, 1, MathFunction<SquareRoot>},
+    {u"MOD", 2, 2, Mod},
+    {u"ROUND", 1, 2, Round},
+    {u"FLOOR", 1, 1, Floor},
+    {u"CEILING", 1, 1, Ceiling},
 
-    RegisterBuiltin(u"INT", Int);
-    RegisterBuiltin(u"NUMBER", Number);
-    RegisterBuiltin(u"HEX", Hex);
-    RegisterBuiltin(u"DEC", Dec);
-    RegisterBuiltin(u"PTR", Ptr);
-    RegisterBuiltin(u"HWND", Hwnd);
-    RegisterBuiltin(u"STRING", String);
-    RegisterBuiltin(u"BINARY", Binary);
-    RegisterBuiltin(u"BINARYLEN", BinaryLen);
-    RegisterBuiltin(u"BINARYMID", BinaryMid);
+    {u"INT", 1, 2, Int},
+    {u"NUMBER", 1, 2, Number},
+    {u"HEX", 1, 2, Hex},
+    {u"DEC", 1, 2, Dec},
+    {u"PTR", 1, 1, Ptr},
+    {u"HWND", 1, 1, Hwnd},
+    {u"STRING", 1, 1, String},
+    {u"BINARY", 1, 1, Binary},
+    {u"BINARYLEN", 1, 1, BinaryLen},
+    {u"BINARYMID", 2, 3, BinaryMid},
 
-    RegisterBuiltin(u"RANDOM", Random);
-    RegisterBuiltin(u"SRANDOM", SRandom);
+    {u"RANDOM", 0, 3, Random},
+    {u"SRANDOM", 1, 1, SRandom},
 
-    RegisterBuiltin(u"BITAND", BitFold<BitAndOf>);
-    RegisterBuiltin(u"BITOR", BitFold<BitOrOf>);
-    RegisterBuiltin(u"BITXOR", BitFold<BitXorOf>);
-    RegisterBuiltin(u"BITNOT", BitNot);
-    RegisterBuiltin(u"BITSHIFT", BitShift);
-    RegisterBuiltin(u"BITROTATE", BitRotate);
+    {u"BITAND", 2, 255, BitFold<BitAndOf>},
+    {u"BITOR", 2, 255, BitFold<BitOrOf>},
+    {u"BITXOR", 2, 255, BitFold<BitXorOf>},
+    {u"BITNOT", 1, 1, BitNot},
+    {u"BITSHIFT", 2, 2, BitShift},
+    {u"BITROTATE", 1, 3, BitRotate},
 
-    RegisterBuiltin(u"ISARRAY", TypeTest<HasType<VariantType::Array>>);
-    RegisterBuiltin(u"ISBINARY", TypeTest<HasType<VariantType::Binary>>);
-    RegisterBuiltin(u"ISBOOL", TypeTest<HasType<VariantType::Bool>>);
-    RegisterBuiltin(u"ISDLLSTRUCT", TypeTest<HasType<VariantType::DLLStruct>>);
-    RegisterBuiltin(u"ISPTR", TypeTest<HasType<VariantType::Ptr>>);
-    RegisterBuiltin(u"ISSTRING", TypeTest<HasType<VariantType::String>>);
-    RegisterBuiltin(u"ISFLOAT", TypeTest<IsFloatTest>);
-    RegisterBuiltin(u"ISINT", TypeTest<IsIntTest>);
-    RegisterBuiltin(u"ISNUMBER", TypeTest<IsNumberTest>);
-    RegisterBuiltin(u"ISOBJ", TypeTest<IsObjTest>);
-    RegisterBuiltin(u"ISHWND", TypeTest<IsHwndTest>);
-    RegisterBuiltin(u"ISKEYWORD", TypeTest<IsKeywordTest>);
-    RegisterBuiltin(u"VARGETTYPE", VarGetType);
+    {u"ISARRAY", 1, 1, TypeTest<HasType<VariantType::Array>>},
+    {u"ISBINARY", 1, 1, TypeTest<HasType<VariantType::Binary>>},
+    {u"ISBOOL", 1, 1, TypeTest<HasType<VariantType::Bool>>},
+    {u"ISDLLSTRUCT", 1, 1, TypeTest<HasType<VariantType::DLLStruct>>},
+    {u"ISPTR", 1, 1, TypeTest<HasType<VariantType::Ptr>>},
+    {u"ISSTRING", 1, 1, TypeTest<HasType<VariantType::String>>},
+    {u"ISFLOAT", 1, 1, TypeTest<IsFloatTest>},
+    {u"ISINT", 1, 1, TypeTest<IsIntTest>},
+    {u"ISNUMBER", 1, 1, TypeTest<IsNumberTest>},
+    {u"ISOBJ", 1, 1, TypeTest<IsObjTest>},
+    {u"ISHWND", 1, 1, TypeTest<IsHwndTest>},
+    {u"ISKEYWORD", 1, 1, TypeTest<IsKeywordTest>},
+    {u"VARGETTYPE", 1, 1, VarGetType},
 
-    RegisterBuiltin(u"TIMERINIT", TimerInit);
-    RegisterBuiltin(u"TIMERDIFF", TimerDiff);
-}
+    {u"TIMERINIT", 0, 0, TimerInit},
+    {u"TIMERDIFF", 1, 1, TimerDiff},
+};
+
+BuiltinFamily MathBuiltins() { return kMathBuiltins; }
 
 }  // namespace korvex

@@ -1,6 +1,6 @@
 // RegexMatcher over PCRE2's 16-bit library, the process-wide pattern cache
 // and the engine limits.
-#include "interp/regex.h"
+#include "interp/library/regex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>

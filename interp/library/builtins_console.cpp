@@ -1,7 +1,6 @@
 // The console output built-ins: CONSOLEWRITE and CONSOLEWRITEERROR.
 #include <string>
 
-#include "interp/builtins_registry.h"
 #include "interp/interpreter.h"
 #include "platform/platform.h"
 
@@ -37,9 +36,11 @@ int ConsoleWriteErrorBuiltin(Interpreter& interp, ArgumentList& arguments, Varia
 
 }  // namespace
 
-void RegisterConsoleBuiltins() {
-    RegisterBuiltin(u"CONSOLEWRITE", ConsoleWriteBuiltin);
-    RegisterBuiltin(u"CONSOLEWRITEERROR", ConsoleWriteErrorBuiltin);
-}
+constexpr BuiltinRow kConsoleBuiltins[] = {
+    {u"CONSOLEWRITE", 1, 1, ConsoleWriteBuiltin},
+    {u"CONSOLEWRITEERROR", 1, 1, ConsoleWriteErrorBuiltin},
+};
+
+BuiltinFamily ConsoleBuiltins() { return kConsoleBuiltins; }
 
 }  // namespace korvex

@@ -1,7 +1,7 @@
 // The string built-ins. Every text argument goes through ToText; lengths and
 // positions count UTF-16 units, and all position arithmetic is done in 64
 // bits so that no script value can wrap past a bound check.
-#include "interp/builtins_string.h"
+#include "interp/library/builtins_string.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 #include "interp/builtin_table.h"
 #include "interp/interpreter.h"
-#include "interp/string_format.h"
+#include "interp/library/string_format.h"
 #include "platform/builtin_services.h"
 #include "platform/platform.h"
 #include "value/array.h"
@@ -682,45 +682,47 @@ int StringFormat(Interpreter&, ArgumentList& args, Variant& result) {
 
 }  // namespace
 
-void RegisterStringBuiltins() {
-    RegisterBuiltin(u"CHRW", ChrW);
-    RegisterBuiltin(u"CHR", Chr);
-    RegisterBuiltin(u"ASCW", AscW);
-    RegisterBuiltin(u"ASC", Asc);
+constexpr BuiltinRow kStringBuiltins[] = {
+    {u"CHRW", 1, 1, ChrW},
+    {u"CHR", 1, 1, Chr},
+    {u"ASCW", 1, 1, AscW},
+    {u"ASC", 1, 1, Asc},
 
-    RegisterBuiltin(u"STRINGLEN", StringLen);
-    RegisterBuiltin(u"STRINGLEFT", StringLeft);
-    RegisterBuiltin(u"STRINGRIGHT", StringRight);
-    RegisterBuiltin(u"STRINGMID", StringMid);
-    RegisterBuiltin(u"STRINGTRIMLEFT", StringTrimLeft);
-    RegisterBuiltin(u"STRINGTRIMRIGHT", StringTrimRight);
-    RegisterBuiltin(u"STRINGUPPER", CaseMapping<platform::UpperCaseUnits>);
-    RegisterBuiltin(u"STRINGLOWER", CaseMapping<platform::LowerCaseUnits>);
-    RegisterBuiltin(u"STRINGADDCR", StringAddCR);
-    RegisterBuiltin(u"STRINGSTRIPCR", StringStripCR);
-    RegisterBuiltin(u"STRINGSTRIPWS", StringStripWS);
+    {u"STRINGLEN", 1, 1, StringLen},
+    {u"STRINGLEFT", 2, 2, StringLeft},
+    {u"STRINGRIGHT", 2, 2, StringRight},
+    {u"STRINGMID", 2, 3, StringMid},
+    {u"STRINGTRIMLEFT", 2, 2, StringTrimLeft},
+    {u"STRINGTRIMRIGHT", 2, 2, StringTrimRight},
+    {u"STRINGUPPER", 1, 1, CaseMapping<platform::UpperCaseUnits>},
+    {u"STRINGLOWER", 1, 1, CaseMapping<platform::LowerCaseUnits>},
+    {u"STRINGADDCR", 1, 1, StringAddCR},
+    {u"STRINGSTRIPCR", 1, 1, StringStripCR},
+    {u"STRINGSTRIPWS", 2, 2, StringStripWS},
 
-    RegisterBuiltin(u"STRINGISASCII", UnitClassTest<IsAscii>);
-    RegisterBuiltin(u"STRINGISSPACE", UnitClassTest<IsWhiteSpace>);
-    RegisterBuiltin(u"STRINGISUPPER", UnitClassTest<platform::IsUpperCaseUnit>);
-    RegisterBuiltin(u"STRINGISLOWER", UnitClassTest<platform::IsLowerCaseUnit>);
-    RegisterBuiltin(u"STRINGISALPHA", UnitClassTest<platform::IsAlphaUnit>);
-    RegisterBuiltin(u"STRINGISALNUM", UnitClassTest<platform::IsAlphaNumericUnit>);
-    RegisterBuiltin(u"STRINGISDIGIT", UnitClassTest<IsDigit>);
-    RegisterBuiltin(u"STRINGISXDIGIT", UnitClassTest<IsHexDigit>);
-    RegisterBuiltin(u"STRINGISINT", StringIsInt);
-    RegisterBuiltin(u"STRINGISFLOAT", StringIsFloat);
+    {u"STRINGISASCII", 1, 1, UnitClassTest<IsAscii>},
+    {u"STRINGISSPACE", 1, 1, UnitClassTest<IsWhiteSpace>},
+    {u"STRINGISUPPER", 1, 1, UnitClassTest<platform::IsUpperCaseUnit>},
+    {u"STRINGISLOWER", 1, 1, UnitClassTest<platform::IsLowerCaseUnit>},
+    {u"STRINGISALPHA", 1, 1, UnitClassTest<platform::IsAlphaUnit>},
+    {u"STRINGISALNUM", 1, 1, UnitClassTest<platform::IsAlphaNumericUnit>},
+    {u"STRINGISDIGIT", 1, 1, UnitClassTest<IsDigit>},
+    {u"STRINGISXDIGIT", 1, 1, UnitClassTest<IsHexDigit>},
+    {u"STRINGISINT", 1, 1, StringIsInt},
+    {u"STRINGISFLOAT", 1, 1, StringIsFloat},
 
-    RegisterBuiltin(u"STRINGINSTR", StringInStr);
-    RegisterBuiltin(u"STRINGCOMPARE", StringCompare);
-    RegisterBuiltin(u"STRINGREPLACE", StringReplace);
-    RegisterBuiltin(u"STRINGSPLIT", StringSplit);
+    {u"STRINGINSTR", 2, 6, StringInStr},
+    {u"STRINGCOMPARE", 2, 3, StringCompare},
+    {u"STRINGREPLACE", 3, 5, StringReplace},
+    {u"STRINGSPLIT", 2, 3, StringSplit},
 
-    RegisterBuiltin(u"STRINGTOASCIIARRAY", StringToASCIIArray);
-    RegisterBuiltin(u"STRINGFROMASCIIARRAY", StringFromASCIIArray);
-    RegisterBuiltin(u"STRINGTOBINARY", StringToBinary);
-    RegisterBuiltin(u"BINARYTOSTRING", BinaryToString);
-    RegisterBuiltin(u"STRINGFORMAT", StringFormat);
-}
+    {u"STRINGTOASCIIARRAY", 1, 4, StringToASCIIArray},
+    {u"STRINGFROMASCIIARRAY", 1, 4, StringFromASCIIArray},
+    {u"STRINGTOBINARY", 1, 2, StringToBinary},
+    {u"BINARYTOSTRING", 1, 2, BinaryToString},
+    {u"STRINGFORMAT", 1, 33, StringFormat},
+};
+
+BuiltinFamily StringBuiltins() { return kStringBuiltins; }
 
 }  // namespace korvex

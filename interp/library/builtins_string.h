@@ -11,10 +11,6 @@ namespace korvex {
 
 class Variant;
 
-// Registers ASC ... STRINGUPPER, BINARYTOSTRING and STRINGFORMAT in the
-// built-in table.
-void RegisterStringBuiltins();
-
 // Makes `result` a one-dimensional Array of `count` empty Strings and returns
 // its elements to fill; 0 elements give an Array without dimensions. nullopt
 // (and `result` unchanged) when an Array cannot hold that many.

@@ -1,5 +1,4 @@
 // The array built-in: UBOUND.
-#include "interp/builtins_registry.h"
 #include "interp/interpreter.h"
 #include "value/array.h"
 
@@ -30,6 +29,10 @@ int UBoundBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result)
 
 }  // namespace
 
-void RegisterArrayBuiltins() { RegisterBuiltin(u"UBOUND", UBoundBuiltin); }
+constexpr BuiltinRow kArrayBuiltins[] = {
+    {u"UBOUND", 1, 2, UBoundBuiltin},
+};
+
+BuiltinFamily ArrayBuiltins() { return kArrayBuiltins; }
 
 }  // namespace korvex

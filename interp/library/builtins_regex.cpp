@@ -1,14 +1,13 @@
 // StringRegExp (five result shapes) and StringRegExpReplace (the replacement
 // syntax), both over RegexMatcher.
-#include "interp/builtins_regex.h"
 
 #include <limits>
 #include <vector>
 
 #include "interp/builtin_table.h"
-#include "interp/builtins_string.h"
 #include "interp/interpreter.h"
-#include "interp/regex.h"
+#include "interp/library/builtins_string.h"
+#include "interp/library/regex.h"
 #include "value/array.h"
 #include "value/variant.h"
 
@@ -334,9 +333,11 @@ int StringRegExpReplace(Interpreter& interp, ArgumentList& args, Variant& result
 
 }  // namespace
 
-void RegisterRegexBuiltins() {
-    RegisterBuiltin(u"STRINGREGEXP", StringRegExp);
-    RegisterBuiltin(u"STRINGREGEXPREPLACE", StringRegExpReplace);
-}
+constexpr BuiltinRow kRegexBuiltins[] = {
+    {u"STRINGREGEXP", 2, 4, StringRegExp},
+    {u"STRINGREGEXPREPLACE", 3, 4, StringRegExpReplace},
+};
+
+BuiltinFamily RegexBuiltins() { return kRegexBuiltins; }
 
 }  // namespace korvex

@@ -3,7 +3,7 @@
 // letter, and exactly the argument type the conversion reads. So nothing in a
 // script's format text can make the C formatter read an argument that was
 // not passed.
-#include "interp/string_format.h"
+#include "interp/library/string_format.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,0 @@
-// The clipboard as text: CLIPGET and CLIPPUT.
-#pragma once
-
-namespace korvex {
-
-void RegisterClipboardBuiltins();
-
-}  // namespace korvex
