@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/win32/wide_text.h"
+
 namespace korvex {
 
 namespace {
@@ -25,12 +27,12 @@ bool ParentOf(const std::wstring& path, std::wstring& parent) {
 }  // namespace
 
 std::wstring SystemPath(const Text& text) {
-    std::wstring out(text.view().begin(), text.view().end());
+    std::wstring out = platform::WideString(text.view());
     std::replace(out.begin(), out.end(), L'\0', L'|');
     return out;
 }
 
-Text FromSystem(std::wstring_view text) { return Text(reinterpret_cast<const char16_t*>(text.data()), text.size()); }
+Text FromSystem(std::wstring_view text) { return Text(platform::AsUtf16(text)); }
 
 bool AbsolutePath(const std::wstring& path, std::wstring& absolute) {
     if (path.empty()) {
