@@ -59,7 +59,7 @@ bool ApplyToPath(const Text& pathText, bool recurse, DWORD access, const std::fu
     if (!AbsolutePath(SystemPath(pathText), path)) return false;
     std::wstring folder, pattern;
     bool changed = false;
-    if (IsFolder(LongPath(path))) {
+    if (platform::IsDirectory(LongPath(path))) {
         // Backup semantics let folders be opened.
         HANDLE h = CreateFileW(LongPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

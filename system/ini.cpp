@@ -16,6 +16,7 @@
 
 #include "interp/builtin_table.h"
 #include "interp/interpreter.h"
+#include "platform/host_services.h"
 #include "platform/win32/wide_text.h"
 #include "system/ini_file.h"
 #include "value/array.h"
@@ -36,14 +37,8 @@ bool HasZeroUnit(std::u16string_view text) { return text.find(u'\0') != text.npo
 std::optional<std::u16string> ProfilePath(const Variant& file) {
     const Text& name = file.ToText();
     if (HasZeroUnit(name.view())) return std::nullopt;
-    std::u16string path(MAX_PATH, u'\0');
-    for (;;) {
-        DWORD length = GetFullPathNameW(AsWide(name.data()), static_cast<DWORD>(path.size()), AsWide(path.data()), nullptr);
-        if (length == 0) return std::nullopt;
-        bool fitted = length < path.size();
-        path.resize(length);
-        if (fitted) break;
-    }
+    std::u16string path;
+    if (!platform::AbsolutePath(name.view(), path)) return std::nullopt;
     if (path.ends_with(u'\\')) path.pop_back();
     return path;
 }

@@ -17,6 +17,7 @@
 #include "interp/builtin_table.h"
 #include "interp/interpreter.h"
 #include "interp/run_loop.h"
+#include "platform/system_info.h"
 #include "platform/win32/wide_text.h"
 #include "system/machine.h"
 #include "system/std_streams.h"
@@ -652,17 +653,11 @@ bool CreateAsLoggedOnUser(const Credentials& credentials, DWORD logonFlags, Star
     return ok;
 }
 
-std::wstring SystemDirectory() {
-    wchar_t directory[MAX_PATH];
-    UINT length = GetSystemDirectoryW(directory, MAX_PATH);
-    return length < MAX_PATH ? std::wstring(directory, length) : std::wstring();
-}
-
 int RunAsCommon(Interpreter& interp, ArgumentList& arguments, Variant& result, bool wait) {
     Credentials credentials(arguments);
     DWORD logonFlags = Given(arguments, 3) ? static_cast<DWORD>(arguments[3].ToInt32()) : 0;
     StartRequest request = ReadStartRequest(arguments, 4);
-    if (request.workdir.empty()) request.workdir = SystemDirectory();
+    if (request.workdir.empty()) request.workdir = WideString(platform::SystemDirectory());
     bool asUser = MayCreateProcessAsUser();
     return StartChild(interp, request, wait, result,
                       [&](StartRequest& r, STARTUPINFOW& startup, bool inherit, PROCESS_INFORMATION& info) {

@@ -24,7 +24,10 @@ std::u16string ExecutablePath() {
 }
 
 bool AbsolutePath(std::u16string_view path, std::u16string& absolute) {
-    if (path.empty()) return false;
+    if (path.empty()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
     std::wstring p = WideString(path);
     DWORD needed = GetFullPathNameW(p.c_str(), 0, nullptr, nullptr);
     if (needed == 0) return false;
@@ -35,15 +38,15 @@ bool AbsolutePath(std::u16string_view path, std::u16string& absolute) {
     return true;
 }
 
-bool PathExists(std::u16string_view path) {
-    return !path.empty() && GetFileAttributesW(WideString(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+// The system finds nothing at an empty path, so it needs no case of its own.
+bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool PathExists(std::u16string_view path) { return PathExists(WideString(path)); }
 
-bool IsDirectory(std::u16string_view path) {
-    if (path.empty()) return false;
-    DWORD attributes = GetFileAttributesW(WideString(path).c_str());
+bool IsDirectory(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
+bool IsDirectory(std::u16string_view path) { return IsDirectory(WideString(path)); }
 
 bool CurrentDirectory(std::u16string& directory) {
     DWORD needed = GetCurrentDirectoryW(0, nullptr);
