@@ -98,11 +98,9 @@ OptionSpec ParseOptionSpec(std::string_view spec) {
     return parsed;
 }
 
-char16_t FoldAscii(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 32) : unit; }
-
 bool LessIgnoringCase(std::u16string_view a, std::u16string_view b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char16_t x, char16_t y) { return FoldAscii(x) < FoldAscii(y); });
+                                        [](char16_t x, char16_t y) { return AsciiUpper(x) < AsciiUpper(y); });
 }
 
 const OptionRow* FindOption(std::u16string_view name) {

@@ -32,7 +32,7 @@ constexpr DWORD kSettableBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN 
 
 // The letters FileSetAttrib may change (not D or C).
 DWORD SettableBit(char16_t letter) {
-    if (letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
+    letter = AsciiUpper(letter);
     if (letter == u'D' || letter == u'C') return 0;
     for (const AttributeLetter& entry : kAttributeLetters) {
         if (entry.letter == letter) return entry.bit;

@@ -33,12 +33,6 @@ constexpr int32_t kErrorRemote = 3;
 constexpr int32_t kErrorValueNotQueried = -1;
 constexpr int32_t kErrorValueNotRead = -2;  // also: deleting failed
 
-// Root and type names are ASCII; other letters never match them.
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-    auto upper = [](char16_t unit) { return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 32) : unit; };
-    return std::ranges::equal(a, b, {}, upper, upper);
-}
-
 // Win32 takes names as zero-terminated strings: a name with a zero unit inside
 // would silently stand for a shorter one (another key, the default value).
 bool HasZeroUnit(std::u16string_view text) { return text.find(u'\0') != text.npos; }
