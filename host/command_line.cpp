@@ -54,16 +54,7 @@ std::vector<Text> SplitCommandLine(std::u16string_view text) {
 }
 
 namespace {
-bool IsSwitch(const Text& argument, std::u16string_view name) {
-    if (argument.size() != name.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        char16_t a = argument[i], b = name[i];
-        if (a >= u'a' && a <= u'z') a = static_cast<char16_t>(a - 32);
-        if (b >= u'a' && b <= u'z') b = static_cast<char16_t>(b - 32);
-        if (a != b) return false;
-    }
-    return true;
-}
+bool IsSwitch(const Text& argument, std::u16string_view name) { return EqualsIgnoringAsciiCase(argument.view(), name); }
 }  // namespace
 
 CommandLine ReadCommandLine(const std::vector<Text>& arguments, const Text& executablePath,

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "host/startup.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 [[noreturn]] void OutOfMemory() {
@@ -16,7 +17,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR parameters, int) {
     // Every allocation failure, in our code or the C++ runtime, ends here.
     std::set_new_handler(OutOfMemory);
     try {
-        return korvex::RunProcess(instance, reinterpret_cast<const char16_t*>(parameters ? parameters : L""));
+        return korvex::RunProcess(instance, korvex::platform::AsUtf16(parameters ? parameters : L""));
     } catch (const std::bad_alloc&) {
         OutOfMemory();
     }

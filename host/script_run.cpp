@@ -2,6 +2,7 @@
 
 #include "host/run_loop.h"
 #include "host/windows_builtins.h"
+#include "platform/win32/wide_text.h"
 #include "source/directives.h"
 #include "source/lexer.h"
 #include "value/scope.h"
@@ -45,8 +46,7 @@ bool ScriptRun::Prepare() {
 
 namespace {
 void MirrorToDebugger(std::u16string_view text) {
-    std::wstring z(text.begin(), text.end());
-    OutputDebugStringW(z.c_str());
+    OutputDebugStringW(platform::WideString(text).c_str());
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "host/command_line.h"
 #include "host/script_run.h"
 #include "platform/host_services.h"
+#include "platform/win32/wide_text.h"
 #include "system/file_paths.h"
 #include "system/privileges.h"
 #include "system/std_streams.h"
@@ -17,8 +18,7 @@ namespace korvex {
 
 namespace {
 
-const wchar_t* W(const Text& text) { return reinterpret_cast<const wchar_t*>(text.data()); }
-Text FromW(const wchar_t* units, size_t length) { return Text(reinterpret_cast<const char16_t*>(units), length); }
+using platform::AsWide;
 
 Text ExecutablePath() { return Text(platform::ExecutablePath()); }
 
@@ -89,7 +89,7 @@ bool AskForScriptPath(Text& path) {
     ofn.lpstrDefExt = L"kvx";
     ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     if (!GetOpenFileNameW(&ofn)) return false;
-    path = FromW(buffer.c_str(), wcslen(buffer.c_str()));
+    path = FromSystem(buffer.c_str());
     return true;
 }
 
@@ -97,8 +97,8 @@ bool AskForScriptPath(Text& path) {
 // or whose looked-up name is another file (or none), is kept as given: the
 // script run is always the file the path names.
 Text NormaliseThroughShell(const Text& path) {
-    std::optional<std::wstring> longPath = ShellLongPath(std::wstring(W(path), path.size()));
-    return longPath ? FromW(longPath->c_str(), longPath->size()) : path;
+    std::optional<std::wstring> longPath = ShellLongPath(platform::WideString(path.view()));
+    return longPath ? FromSystem(*longPath) : path;
 }
 
 Text Quoted(const Text& text) {
@@ -126,8 +126,10 @@ Text RelaunchParameters(const CommandLine& command, const Text& rawParameters, b
 
 bool RelaunchElevated(const Text& parameters, const Text& directory) {
     Text exe = ExecutablePath();
-    auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(GetForegroundWindow(), L"runas", W(exe), W(parameters),
-                                                          directory.empty() ? nullptr : W(directory), SW_SHOWNORMAL));
+    auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(GetForegroundWindow(), L"runas", AsWide(exe.data()),
+                                                          AsWide(parameters.data()),
+                                                          directory.empty() ? nullptr : AsWide(directory.data()),
+                                                          SW_SHOWNORMAL));
     return result > 32;
 }
 

@@ -23,15 +23,7 @@ namespace {
 constexpr int16_t kNoColumn = -1;
 
 // Names given as strings are compared as the lexer writes them: upper case.
-Text UpperCaseName(const Variant& name) {
-    Text upper = name.ToText();
-    if (upper.empty()) return upper;
-    char16_t* units = upper.MutableData();
-    for (size_t i = 0; i < upper.size(); ++i) {
-        if (units[i] >= u'a' && units[i] <= u'z') units[i] = static_cast<char16_t>(units[i] - u'a' + u'A');
-    }
-    return upper;
-}
+Text UpperCaseName(const Variant& name) { return AsciiUpper(name.ToText().view()); }
 
 // Evaluates code built at run time with its errors suppressed, putting the
 // suppression back as it was found (an enclosing Execute keeps its own).

@@ -18,11 +18,7 @@ const FunctionRecord* FunctionTable::Find(std::u16string_view upperName) const {
 }
 
 const FunctionRecord* FunctionTable::FindAnyCase(std::u16string_view name) const {
-    std::u16string upper(name);
-    for (char16_t& unit : upper) {
-        if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - u'a' + u'A');
-    }
-    return Find(upper);
+    return Find(AsciiUpper(name).view());
 }
 
 bool FunctionTable::Add(FunctionRecord record) {

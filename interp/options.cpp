@@ -1,9 +1,11 @@
-// The OptionTable, its spec strings and the OPT / KORVEXSETOPTION built-in.
+// The OptionTable and the OPT / KORVEXSETOPTION built-in.
 #include "interp/options.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <string_view>
+#include <variant>
 
 #include "host/error_report.h"
 #include "interp/interpreter.h"
@@ -12,97 +14,108 @@ namespace korvex {
 
 namespace {
 
-// Where an option's value lives: exactly one target fits the option's kind
-// ('b' a flag, 'c' a character, the others a number), none for TrayIconHide,
-// whose state is the tray icon itself.
+// The kinds of option. Each names the field that holds its value and says
+// what a value given to OPT becomes; `initial` is the default, which
+// RuntimeOptions starts with and `Default` as the value puts back.
+
+// 0 or 1: any non-zero value sets the flag.
+struct FlagOption {
+    bool RuntimeOptions::*value;
+    bool initial;
+};
+
+// One character: the first unit of the value's text.
+struct CharacterOption {
+    char16_t RuntimeOptions::*value;
+    char16_t initial;
+};
+
+// What a number option does with a value it does not allow.
+enum class Disallowed : uint8_t {
+    UseDefault,  // sets the default, with no error
+    Refuse,      // @error 1, the option unchanged
+};
+
+// A number from `low` to `high`, or with `eitherSign` also from -high to -low.
+struct NumberOption {
+    int32_t RuntimeOptions::*value;
+    int32_t initial;
+    int32_t low;
+    int32_t high = INT32_MAX;
+    Disallowed disallowed = Disallowed::UseDefault;
+    bool eitherSign = false;
+};
+
+// A set of mode bits: a value keeps the bits of `bits` and drops the rest;
+// `Default` changes nothing.
+struct BitsOption {
+    int32_t RuntimeOptions::*value;
+    int32_t initial;
+    int32_t bits;
+};
+
+// Whether the tray icon is hidden: the icon's own state, which the host
+// knows and changes (with no icon yet, it reads hidden and stays so).
+struct TrayIconOption {};
+
 struct OptionRow {
     std::u16string_view name;
-    std::string_view spec;
-    bool RuntimeOptions::*flag = nullptr;
-    int32_t RuntimeOptions::*number = nullptr;
-    char16_t RuntimeOptions::*character = nullptr;
+    std::variant<FlagOption, CharacterOption, NumberOption, BitsOption, TrayIconOption> option;
 };
 
-constexpr OptionRow Flag(std::u16string_view name, std::string_view spec, bool RuntimeOptions::*target) {
-    return {name, spec, target, nullptr, nullptr};
+constexpr OptionRow Flag(std::u16string_view name, bool RuntimeOptions::*value, bool initial) {
+    return {name, FlagOption{value, initial}};
 }
-constexpr OptionRow Number(std::u16string_view name, std::string_view spec, int32_t RuntimeOptions::*target) {
-    return {name, spec, nullptr, target, nullptr};
+constexpr OptionRow AtLeast(std::u16string_view name, int32_t RuntimeOptions::*value, int32_t initial, int32_t low) {
+    return {name, NumberOption{.value = value, .initial = initial, .low = low}};
 }
-
-// Sorted by name without regard to case: OPT searches it by halves.
-constexpr OptionRow kOptionTable[] = {
-    Number(u"CaretCoordMode", "d1r0,2", &RuntimeOptions::caretCoordMode),
-    Flag(u"ExpandEnvStrings", "d0b", &RuntimeOptions::expandEnvStrings),
-    Flag(u"ExpandVarStrings", "d0b", &RuntimeOptions::expandVarStrings),
-    Flag(u"GUICloseOnESC", "d1b", &RuntimeOptions::guiCloseOnEsc),
-    Number(u"GUICoordMode", "d1r0,2", &RuntimeOptions::guiCoordMode),
-    {u"GUIDataSeparatorChar", "d124c", nullptr, nullptr, &RuntimeOptions::guiDataSeparatorChar},
-    Number(u"GUIEventOptions", "d0r0,3", &RuntimeOptions::guiEventOptions),
-    Flag(u"GUIOnEventMode", "d0b", &RuntimeOptions::guiOnEventMode),
-    Number(u"GUIResizeMode", "d0r0,1023", &RuntimeOptions::guiResizeMode),
-    Number(u"MouseClickDelay", "d10m0", &RuntimeOptions::mouseClickDelay),
-    Number(u"MouseClickDownDelay", "d10m0", &RuntimeOptions::mouseClickDownDelay),
-    Number(u"MouseClickDragDelay", "d250m0", &RuntimeOptions::mouseClickDragDelay),
-    Number(u"MouseCoordMode", "d1r0,2", &RuntimeOptions::mouseCoordMode),
-    Flag(u"MustDeclareVars", "d0b", &RuntimeOptions::mustDeclareVars),
-    Number(u"PixelCoordMode", "d1r0,2", &RuntimeOptions::pixelCoordMode),
-    Flag(u"SendAttachMode", "d0b", &RuntimeOptions::sendAttachMode),
-    Flag(u"SendCapsLockMode", "d1b", &RuntimeOptions::sendCapsLockMode),
-    Number(u"SendKeyDelay", "d5m0", &RuntimeOptions::sendKeyDelay),
-    Number(u"SendKeyDownDelay", "d5m0", &RuntimeOptions::sendKeyDownDelay),
-    Flag(u"SetExitCode", "d0b", &RuntimeOptions::setExitCode),
-    Number(u"TCPTimeout", "d100m0", &RuntimeOptions::tcpTimeout),
-    Flag(u"TrayAutoPause", "d1b", &RuntimeOptions::trayAutoPause),
-    Flag(u"TrayIconDebug", "d0b", &RuntimeOptions::trayIconDebug),
-    {u"TrayIconHide", "d0#1"},
-    Number(u"TrayMenuMode", "d0#2", &RuntimeOptions::trayMenuMode),
-    Flag(u"TrayOnEventMode", "d0b", &RuntimeOptions::trayOnEventMode),
-    Flag(u"WinDetectHiddenText", "d0b", &RuntimeOptions::winDetectHiddenText),
-    Flag(u"WinSearchChildren", "d0b", &RuntimeOptions::winSearchChildren),
-    Number(u"WinTextMatchMode", "d1r1,2", &RuntimeOptions::winTextMatchMode),
-    Number(u"WinTitleMatchMode", "d1#3", &RuntimeOptions::winTitleMatchMode),
-    Number(u"WinWaitDelay", "d250m0", &RuntimeOptions::winWaitDelay),
-};
-
-enum SpecialOption : int32_t { kTrayIconHide = 1, kTrayMenuMode = 2, kWinTitleMatchMode = 3 };
-constexpr int32_t kTrayMenuModeBits = 1 | 2 | 4 | 8;
-
-// A spec string read: "d<default>", then the kind letter and its parameters.
-struct OptionSpec {
-    int32_t defaultValue = 0;
-    char kind = 0;       // 'b', 'c', 'm', 'r' or '#'
-    int32_t first = 0;   // 'm': the minimum; 'r': the lowest; '#': which special option
-    int32_t second = 0;  // 'r': the highest
-};
-
-// Spaces, an optional sign, decimal digits.
-int32_t ReadSpecNumber(std::string_view spec, size_t& at) {
-    while (at < spec.size() && spec[at] == ' ') ++at;
-    bool negative = at < spec.size() && spec[at] == '-';
-    if (at < spec.size() && (spec[at] == '-' || spec[at] == '+')) ++at;
-    int64_t value = 0;
-    for (; at < spec.size() && spec[at] >= '0' && spec[at] <= '9'; ++at)
-        value = std::min<int64_t>(value * 10 + (spec[at] - '0'), INT32_MAX);
-    return static_cast<int32_t>(negative ? -value : value);
+constexpr OptionRow Range(std::u16string_view name, int32_t RuntimeOptions::*value, int32_t initial, int32_t low,
+                          int32_t high) {
+    return {name, NumberOption{.value = value, .initial = initial, .low = low, .high = high}};
 }
 
-OptionSpec ParseOptionSpec(std::string_view spec) {
-    OptionSpec parsed;
-    size_t at = 0;
-    if (at < spec.size() && spec[at] == 'd') parsed.defaultValue = ReadSpecNumber(spec, ++at);
-    if (at < spec.size()) parsed.kind = spec[at++];
-    if (parsed.kind == 'm' || parsed.kind == 'r' || parsed.kind == '#') parsed.first = ReadSpecNumber(spec, at);
-    if (parsed.kind == 'r' && at < spec.size() && spec[at] == ',') parsed.second = ReadSpecNumber(spec, ++at);
-    return parsed;
-}
-
-char16_t FoldAscii(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 32) : unit; }
-
-bool LessIgnoringCase(std::u16string_view a, std::u16string_view b) {
+constexpr bool LessIgnoringCase(std::u16string_view a, std::u16string_view b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char16_t x, char16_t y) { return FoldAscii(x) < FoldAscii(y); });
+                                        [](char16_t x, char16_t y) { return AsciiUpper(x) < AsciiUpper(y); });
 }
+
+constexpr OptionRow kOptionTable[] = {
+    Range(u"CaretCoordMode", &RuntimeOptions::caretCoordMode, 1, 0, 2),
+    Flag(u"ExpandEnvStrings", &RuntimeOptions::expandEnvStrings, false),
+    Flag(u"ExpandVarStrings", &RuntimeOptions::expandVarStrings, false),
+    Flag(u"GUICloseOnESC", &RuntimeOptions::guiCloseOnEsc, true),
+    Range(u"GUICoordMode", &RuntimeOptions::guiCoordMode, 1, 0, 2),
+    {u"GUIDataSeparatorChar", CharacterOption{&RuntimeOptions::guiDataSeparatorChar, u'|'}},
+    Range(u"GUIEventOptions", &RuntimeOptions::guiEventOptions, 0, 0, 3),
+    Flag(u"GUIOnEventMode", &RuntimeOptions::guiOnEventMode, false),
+    Range(u"GUIResizeMode", &RuntimeOptions::guiResizeMode, 0, 0, 1023),
+    AtLeast(u"MouseClickDelay", &RuntimeOptions::mouseClickDelay, 10, 0),
+    AtLeast(u"MouseClickDownDelay", &RuntimeOptions::mouseClickDownDelay, 10, 0),
+    AtLeast(u"MouseClickDragDelay", &RuntimeOptions::mouseClickDragDelay, 250, 0),
+    Range(u"MouseCoordMode", &RuntimeOptions::mouseCoordMode, 1, 0, 2),
+    Flag(u"MustDeclareVars", &RuntimeOptions::mustDeclareVars, false),
+    Range(u"PixelCoordMode", &RuntimeOptions::pixelCoordMode, 1, 0, 2),
+    Flag(u"SendAttachMode", &RuntimeOptions::sendAttachMode, false),
+    Flag(u"SendCapsLockMode", &RuntimeOptions::sendCapsLockMode, true),
+    AtLeast(u"SendKeyDelay", &RuntimeOptions::sendKeyDelay, 5, 0),
+    AtLeast(u"SendKeyDownDelay", &RuntimeOptions::sendKeyDownDelay, 5, 0),
+    Flag(u"SetExitCode", &RuntimeOptions::setExitCode, false),
+    AtLeast(u"TCPTimeout", &RuntimeOptions::tcpTimeout, 100, 0),
+    Flag(u"TrayAutoPause", &RuntimeOptions::trayAutoPause, true),
+    Flag(u"TrayIconDebug", &RuntimeOptions::trayIconDebug, false),
+    {u"TrayIconHide", TrayIconOption{}},
+    {u"TrayMenuMode", BitsOption{&RuntimeOptions::trayMenuMode, 0, 1 | 2 | 4 | 8}},
+    Flag(u"TrayOnEventMode", &RuntimeOptions::trayOnEventMode, false),
+    Flag(u"WinDetectHiddenText", &RuntimeOptions::winDetectHiddenText, false),
+    Flag(u"WinSearchChildren", &RuntimeOptions::winSearchChildren, false),
+    Range(u"WinTextMatchMode", &RuntimeOptions::winTextMatchMode, 1, 1, 2),
+    {u"WinTitleMatchMode", NumberOption{.value = &RuntimeOptions::winTitleMatchMode, .initial = 1, .low = 1, .high = 4,
+                                        .disallowed = Disallowed::Refuse, .eitherSign = true}},
+    AtLeast(u"WinWaitDelay", &RuntimeOptions::winWaitDelay, 250, 0),
+};
+// OPT searches the table by halves.
+static_assert(std::is_sorted(std::begin(kOptionTable), std::end(kOptionTable),
+                             [](const OptionRow& a, const OptionRow& b) { return LessIgnoringCase(a.name, b.name); }));
 
 const OptionRow* FindOption(std::u16string_view name) {
     auto row = std::lower_bound(std::begin(kOptionTable), std::end(kOptionTable), name,
@@ -111,29 +124,65 @@ const OptionRow* FindOption(std::u16string_view name) {
     return row;
 }
 
-// Stores a numeric or flag value under the option's rules. A value out of
-// an 'm' or 'r' range is quietly replaced by the default; false only for an
-// invalid WinTitleMatchMode, which stays unchanged.
-bool StoreValue(RuntimeOptions& options, const OptionRow& row, const OptionSpec& spec, int32_t value) {
-    switch (spec.kind) {
-        case 'b': options.*row.flag = value != 0; return true;
-        case 'm': options.*row.number = value < spec.first ? spec.defaultValue : value; return true;
-        case 'r':
-            options.*row.number = value < spec.first || value > spec.second ? spec.defaultValue : value;
-            return true;
-        case '#':
-            if (spec.first == kTrayMenuMode) options.*row.number = value & kTrayMenuModeBits;
-            if (spec.first == kWinTitleMatchMode) {
-                if (value < -4 || value > 4 || value == 0) return false;
-                options.*row.number = value;
-            }
-            return true;
-        default: return true;
-    }
+// ---- the value OPT returns: the one before the call --------------------------
+
+void Read(Interpreter& interp, const FlagOption& option, Variant& result) {
+    result.SetInt32(interp.Options().*option.value ? 1 : 0);
+}
+void Read(Interpreter& interp, const CharacterOption& option, Variant& result) {
+    result.SetText(std::u16string_view(&(interp.Options().*option.value), 1));
+}
+void Read(Interpreter& interp, const NumberOption& option, Variant& result) {
+    result.SetInt32(interp.Options().*option.value);
+}
+void Read(Interpreter& interp, const BitsOption& option, Variant& result) {
+    result.SetInt32(interp.Options().*option.value);
+}
+void Read(Interpreter& interp, const TrayIconOption&, Variant& result) {
+    result.SetInt32(interp.Host().trayIconVisible ? 0 : 1);
 }
 
-// OPT(name [, value]) and KORVEXSETOPTION: the value before the call;
-// `Default` as the value restores the option's default (TrayMenuMode aside).
+// ---- setting: `value`, or the default for the keyword Default ----------------
+// False when the value is refused (the option then stays as it was).
+
+bool Set(Interpreter& interp, const FlagOption& option, const Variant& value, bool toDefault) {
+    interp.Options().*option.value = toDefault ? option.initial : value.ToInt32() != 0;
+    return true;
+}
+
+bool Set(Interpreter& interp, const CharacterOption& option, const Variant& value, bool toDefault) {
+    // The first unit of an empty text is its terminator, U+0000.
+    interp.Options().*option.value = toDefault ? option.initial : value.ToText()[0];
+    return true;
+}
+
+bool Allows(const NumberOption& option, int32_t number) {
+    int64_t magnitude = option.eitherSign && number < 0 ? -int64_t{number} : number;
+    return magnitude >= option.low && magnitude <= option.high;
+}
+
+bool Set(Interpreter& interp, const NumberOption& option, const Variant& value, bool toDefault) {
+    int32_t number = toDefault ? option.initial : value.ToInt32();
+    if (!Allows(option, number)) {
+        if (option.disallowed == Disallowed::Refuse) return false;
+        number = option.initial;
+    }
+    interp.Options().*option.value = number;
+    return true;
+}
+
+bool Set(Interpreter& interp, const BitsOption& option, const Variant& value, bool toDefault) {
+    if (!toDefault) interp.Options().*option.value = value.ToInt32() & option.bits;
+    return true;
+}
+
+bool Set(Interpreter& interp, const TrayIconOption&, const Variant& value, bool toDefault) {
+    bool hide = !toDefault && value.ToInt32() != 0;
+    if (auto showTrayIcon = interp.Hooks().showTrayIcon) showTrayIcon(interp, !hide);
+    return true;
+}
+
+// OPT(name [, value]) and KORVEXSETOPTION: the value before the call.
 int OptBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
     result.SetInt32(0);
     // Only a String names an option (no option name starts with '*', which
@@ -143,30 +192,14 @@ int OptBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
         interp.SetErrorValue(1);
         return 0;
     }
-    OptionSpec spec = ParseOptionSpec(row->spec);
     RuntimeOptions& options = interp.Options();
-    bool trayIconHide = spec.kind == '#' && spec.first == kTrayIconHide;
-    if (spec.kind == 'c')
-        result.SetText(std::u16string_view(&(options.*row->character), 1));
-    else if (trayIconHide)
-        result.SetInt32(interp.Host().trayIconVisible ? 0 : 1);
-    else
-        result.SetInt32(spec.kind == 'b' ? (options.*row->flag ? 1 : 0) : options.*row->number);
+    std::visit([&](const auto& option) { Read(interp, option, result); }, row->option);
     if (arguments.size() < 2) return 0;
 
     const Variant& value = arguments[1];
     bool toDefault = value.KeywordId() == KeywordRecord::kDefaultId;
-    // For TrayMenuMode, Default means "leave the mode as it is".
-    if (toDefault && spec.kind == '#' && spec.first == kTrayMenuMode) return 0;
-    if (spec.kind == 'c') {
-        // The first unit of an empty text is its terminator, U+0000.
-        options.*row->character = toDefault ? static_cast<char16_t>(spec.defaultValue) : value.ToText()[0];
-    } else if (trayIconHide) {
-        bool hide = (toDefault ? spec.defaultValue : value.ToInt32()) != 0;
-        if (auto showTrayIcon = interp.Hooks().showTrayIcon) showTrayIcon(interp, !hide);
-    } else if (!StoreValue(options, *row, spec, toDefault ? spec.defaultValue : value.ToInt32())) {
+    if (!std::visit([&](const auto& option) { return Set(interp, option, value, toDefault); }, row->option))
         interp.SetErrorValue(1);
-    }
     interp.Reporter().SetExitCodeOption(options.setExitCode);
     return 0;
 }
@@ -175,11 +208,11 @@ int OptBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
 
 RuntimeOptions::RuntimeOptions() {
     for (const OptionRow& row : kOptionTable) {
-        OptionSpec spec = ParseOptionSpec(row.spec);
-        if (spec.kind == 'c')
-            this->*row.character = static_cast<char16_t>(spec.defaultValue);
-        else
-            StoreValue(*this, row, spec, spec.defaultValue);
+        std::visit(
+            [this](const auto& option) {
+                if constexpr (requires { option.initial; }) this->*option.value = option.initial;
+            },
+            row.option);
     }
 }
 

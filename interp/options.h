@@ -1,7 +1,7 @@
 // The run-time options: RuntimeOptions holds the current value of each (the
-// Parts that use an option read its field directly), and the OptionTable
-// describes each option's name, default, kind and range in a small spec
-// language, which OPT / KORVEXSETOPTION work through.
+// code that uses an option reads its field directly), and the OptionTable
+// in options.cpp gives each option's name, field, kind, default and allowed
+// values, which OPT / KORVEXSETOPTION work through.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 namespace korvex {
 
 struct RuntimeOptions {
-    RuntimeOptions();  // every option at the default its spec gives
+    RuntimeOptions();  // every option at its default
 
     int32_t caretCoordMode = 0;
     bool expandEnvStrings = false;

@@ -9,14 +9,6 @@ namespace korvex {
 
 namespace {
 
-std::u16string UpperAscii(std::u16string_view name) {
-    std::u16string upper(name);
-    for (char16_t& unit : upper) {
-        if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - u'a' + u'A');
-    }
-    return upper;
-}
-
 // One left-to-right pass over `text`: a doubled marker gives the marker, a
 // name between two markers is replaced when `resolve(marker, name, out)`
 // appends its value and returns true. Text without markers is returned as it
@@ -63,15 +55,15 @@ Text ExpandEnvironmentText(const Text& text) {
 
 Text ExpandVariableText(Interpreter& interp, const Text& text) {
     return ExpandMarkers(text, u"$@", [&interp](char16_t marker, std::u16string_view name, Text& out) {
-        std::u16string upper = UpperAscii(name);
+        Text upper = AsciiUpper(name);
         if (marker == u'$') {
-            VariableRecord* record = interp.Vars().FindVariable(upper, LookupMode::Any);
+            VariableRecord* record = interp.Vars().FindVariable(upper.view(), LookupMode::Any);
             if (!record) return false;
             out.Append(record->Value().ToText());
             return true;
         }
         Variant value;
-        if (!interp.ReadMacro(upper, value)) return false;
+        if (!interp.ReadMacro(upper.view(), value)) return false;
         out.Append(value.ToText());
         return true;
     });

@@ -25,6 +25,12 @@ bool AbsolutePath(std::u16string_view path, std::u16string& absolute);
 
 bool PathExists(std::u16string_view path);
 bool IsDirectory(std::u16string_view path);
+#ifdef _WIN32
+// The same for the Windows-only subsystems, which hold their paths (the long
+// "\\?\" forms too) as zero-terminated wide strings: no copy on the way.
+bool PathExists(const std::wstring& path);
+bool IsDirectory(const std::wstring& path);
+#endif
 
 bool CurrentDirectory(std::u16string& directory);
 bool ChangeCurrentDirectory(std::u16string_view directory);

@@ -13,13 +13,8 @@ constexpr size_t kMaxPathUnits = 260;
 constexpr size_t kStartRegisterUnits = 22;
 constexpr std::u16string_view kIncludeWord = u"#include";
 
-char16_t AsciiLower(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 32) : unit; }
-
 bool StartsWithIgnoringAsciiCase(std::u16string_view line, std::u16string_view prefix) {
-    if (line.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (AsciiLower(line[i]) != AsciiLower(prefix[i])) return false;
-    return true;
+    return line.size() >= prefix.size() && EqualsIgnoringAsciiCase(line.substr(0, prefix.size()), prefix);
 }
 
 bool IsBlank(char16_t unit) { return unit == u' ' || unit == u'\t'; }

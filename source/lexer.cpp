@@ -21,7 +21,6 @@ bool IsHexDigit(char16_t c) { return IsDigit(c) || (c >= u'a' && c <= u'f') || (
 bool IsLetterOrUnderscore(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'; }
 bool IsNameUnit(char16_t c) { return IsLetterOrUnderscore(c) || IsDigit(c); }
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
-char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c; }
 
 // Token columns are 16 bits; on very long lines they stop at the largest
 // value rather than wrap to a negative or wrong position.
@@ -32,13 +31,6 @@ int16_t TokenColumn(size_t index) {
 int32_t ReportColumn(size_t index) {
     constexpr size_t kMax = std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(index < kMax ? index : kMax);
-}
-
-Text UpperCaseText(std::u16string_view name) {
-    Text text(name);
-    char16_t* units = text.MutableData();
-    for (size_t i = 0; i < name.size(); ++i) units[i] = AsciiUpper(units[i]);
-    return text;
 }
 
 struct OperatorSpelling {
@@ -254,7 +246,7 @@ private:
         if (atEnd || !(IsBlank(next) || next == u'(')) return Fail(kLexBadFollower, end);
         int32_t builtin = upperWord.empty() ? -1 : LookupBuiltin(upperWord);
         if (builtin >= 0) out_.push_back(Token::WithInteger(TokenKind::BuiltinName, TokenColumn(start), builtin));
-        else out_.push_back(Token::WithText(TokenKind::UserFunctionName, TokenColumn(start), UpperCaseText(word)));
+        else out_.push_back(Token::WithText(TokenKind::UserFunctionName, TokenColumn(start), AsciiUpper(word)));
         return true;
     }
 
@@ -266,7 +258,7 @@ private:
         if (end == start + 1) return Fail(kLexMissingName, start);
         std::u16string_view name = text_.substr(start + 1, end - start - 1);
         out_.push_back(Token::WithText(kind, TokenColumn(start),
-                                       kind == TokenKind::MemberName ? Text(name) : UpperCaseText(name)));
+                                       kind == TokenKind::MemberName ? Text(name) : AsciiUpper(name)));
         pos_ = end;
         return true;
     }

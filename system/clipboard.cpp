@@ -8,6 +8,7 @@
 #include "interp/builtin_table.h"
 #include "interp/interpreter.h"
 #include "platform/platform.h"
+#include "platform/win32/wide_text.h"
 
 namespace korvex {
 
@@ -70,7 +71,7 @@ Text DroppedFiles(HANDLE block) {
         std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
         UINT length = DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size()));
         if (i) names.Append(u'\n');
-        names.Append(std::u16string_view(reinterpret_cast<const char16_t*>(name.data()), length));
+        names.Append(platform::AsUtf16(name).substr(0, length));
     }
     return names;
 }

@@ -52,7 +52,7 @@ bool RemoveItself(const TreeEntry& entry) {
                  SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
     }
     CloseHandle(h);
-    return marked && !PathExists(LongPath(entry.path));
+    return marked && !platform::PathExists(LongPath(entry.path));
 }
 
 // Removes the folder and everything in it, entry by entry: the shell's
@@ -100,7 +100,7 @@ bool CopyContents(const std::wstring& from, const std::wstring& to) {
                             copied = false;
                         } else if (entry.found.IsFolder()) {
                             copied = CreateDirectoryW(copy.c_str(), nullptr) ||
-                                     (GetLastError() == ERROR_ALREADY_EXISTS && IsFolder(copy));
+                                     (GetLastError() == ERROR_ALREADY_EXISTS && platform::IsDirectory(copy));
                         } else {
                             copied = CopyFileW(LongPath(entry.path).c_str(), copy.c_str(), FALSE);
                         }
@@ -114,8 +114,8 @@ bool CopyContents(const std::wstring& from, const std::wstring& to) {
 // when it is missing; an existing `to` needs `overwrite`.
 bool CopyFolder(const std::wstring& from, const std::wstring& to, bool overwrite) {
     if (SameFile(from, to)) return overwrite && RenameInPlace(from, to);
-    if (!IsFolder(LongPath(from)) || IntoItself(from, to)) return false;
-    if (PathExists(LongPath(to))) {
+    if (!platform::IsDirectory(LongPath(from)) || IntoItself(from, to)) return false;
+    if (platform::PathExists(LongPath(to))) {
         if (!overwrite) return false;
     } else if (!CreateFolderPath(to)) {
         return false;
@@ -145,9 +145,9 @@ bool MoveFolder(const TreeEntry& source, const std::wstring& to) {
     if (h == INVALID_HANDLE_VALUE) return false;  // under Wine a rename would move what the link names
     CloseHandle(h);
     std::wstring from = LongPath(source.path), dest = LongPath(to);
-    if (!PathExists(dest)) {
+    if (!platform::PathExists(dest)) {
         // Wine reports renames on a read-only mount as done.
-        if (MoveFileExW(from.c_str(), dest.c_str(), 0)) return !PathExists(from);
+        if (MoveFileExW(from.c_str(), dest.c_str(), 0)) return !platform::PathExists(from);
         if (GetLastError() != ERROR_NOT_SAME_DEVICE) return false;
     }
     if (source.found.IsLink()) return false;
@@ -189,7 +189,7 @@ int DirMoveBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
     if (!AbsolutePaths(args, from, to)) return 0;
     std::optional<TreeEntry> source = EntryOf(from);
     if (!source || !source->found.IsFolder()) return 0;
-    if (PathExists(LongPath(to))) {
+    if (platform::PathExists(LongPath(to))) {
         if (!overwrite) return 0;
         if (SameFile(from, to)) {
             result.SetInt32(RenameInPlace(from, to) ? 1 : 0);
@@ -236,7 +236,7 @@ private:
 int DirGetSizeBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
     std::wstring path;
     int32_t flag = args.size() > 1 ? args[1].ToInt32() : 0;
-    if (!AbsolutePath(SystemPath(args[0].ToText()), path) || !IsFolder(LongPath(path))) {
+    if (!AbsolutePath(SystemPath(args[0].ToText()), path) || !platform::IsDirectory(LongPath(path))) {
         interp.SetErrorValue(1);
         result.SetInt32(-1);
         return 0;

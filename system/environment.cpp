@@ -6,21 +6,23 @@
 
 #include "interp/builtin_table.h"
 #include "interp/interpreter.h"
+#include "platform/win32/wide_text.h"
 
 namespace korvex {
 
 namespace {
 
-const wchar_t* Wide(const Text& text) { return reinterpret_cast<const wchar_t*>(text.data()); }
+using platform::AsWide;
 
 // A variable holds at most 32767 units, terminator included.
 constexpr size_t kVariableLimit = 32767;
 
 int EnvGetBuiltin(Interpreter&, ArgumentList& arguments, Variant& result) {
     std::wstring value(kVariableLimit, L'\0');
-    DWORD length = GetEnvironmentVariableW(Wide(arguments[0].ToText()), value.data(), static_cast<DWORD>(value.size()));
+    const wchar_t* name = AsWide(arguments[0].ToText().data());
+    DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
     if (length >= value.size()) length = 0;
-    result.SetText(Text(reinterpret_cast<const char16_t*>(value.data()), length));
+    result.SetText(Text(platform::AsUtf16(value.data()), length));
     return 0;
 }
 
@@ -35,8 +37,8 @@ int EnvSetBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result)
         result.SetInt32(0);
         return 0;
     }
-    const wchar_t* value = arguments.size() > 1 ? Wide(arguments[1].ToText()) : nullptr;
-    result.SetInt32(SetEnvironmentVariableW(Wide(arguments[0].ToText()), value) ? 1 : 0);
+    const wchar_t* value = arguments.size() > 1 ? AsWide(arguments[1].ToText().data()) : nullptr;
+    result.SetInt32(SetEnvironmentVariableW(AsWide(arguments[0].ToText().data()), value) ? 1 : 0);
     return 0;
 }
 

@@ -31,7 +31,7 @@ constexpr DWORD kSettableBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN 
 
 // The letters FileSetAttrib may change (not D or C).
 DWORD SettableBit(char16_t letter) {
-    if (letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
+    letter = AsciiUpper(letter);
     if (letter == u'D' || letter == u'C') return 0;
     for (const AttributeLetter& entry : kAttributeLetters) {
         if (entry.letter == letter) return entry.bit;
@@ -58,7 +58,7 @@ bool ApplyToPath(const Text& pathText, bool recurse, DWORD access, const std::fu
     if (!AbsolutePath(SystemPath(pathText), path)) return false;
     std::wstring folder, pattern;
     bool changed = false;
-    if (IsFolder(LongPath(path))) {
+    if (platform::IsDirectory(LongPath(path))) {
         // Backup semantics let folders be opened.
         HANDLE h = CreateFileW(LongPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

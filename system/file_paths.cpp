@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/win32/wide_text.h"
+
 namespace korvex {
 
 namespace {
@@ -25,24 +27,17 @@ bool ParentOf(const std::wstring& path, std::wstring& parent) {
 }  // namespace
 
 std::wstring SystemPath(const Text& text) {
-    std::wstring out(text.view().begin(), text.view().end());
+    std::wstring out = platform::WideString(text.view());
     std::replace(out.begin(), out.end(), L'\0', L'|');
     return out;
 }
 
-Text FromSystem(std::wstring_view text) { return Text(reinterpret_cast<const char16_t*>(text.data()), text.size()); }
+Text FromSystem(std::wstring_view text) { return Text(platform::AsUtf16(text)); }
 
 bool AbsolutePath(const std::wstring& path, std::wstring& absolute) {
-    if (path.empty()) {
-        SetLastError(ERROR_INVALID_NAME);
-        return false;
-    }
-    DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return false;
-    absolute.assign(size, L'\0');
-    DWORD length = GetFullPathNameW(path.c_str(), size, absolute.data(), nullptr);
-    if (length == 0 || length >= size) return false;
-    absolute.resize(length);
+    std::u16string full;
+    if (!platform::AbsolutePath(platform::AsUtf16(path), full)) return false;
+    absolute = platform::WideString(full);
     bool root = VolumeRoot(absolute).size() + 1 == absolute.size();
     if (absolute.size() > 1 && IsSeparator(absolute.back()) && !root) absolute.pop_back();
     return true;
@@ -81,13 +76,6 @@ std::wstring_view VolumeRoot(std::wstring_view path) {
     return path.substr(0, share);
 }
 
-bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool IsFolder(const std::wstring& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 bool HasWildcard(std::wstring_view path) { return path.find_first_of(L"*?") != std::wstring_view::npos; }
 
 bool SamePathText(std::wstring_view a, std::wstring_view b) {
@@ -117,7 +105,8 @@ bool CreateFolderPath(const std::wstring& path) {
     }
     for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
         std::wstring longFolder = LongPath(*folder);
-        if (!CreateDirectoryW(longFolder.c_str(), nullptr) && !(GetLastError() == ERROR_ALREADY_EXISTS && IsFolder(longFolder)))
+        if (!CreateDirectoryW(longFolder.c_str(), nullptr) &&
+            !(GetLastError() == ERROR_ALREADY_EXISTS && platform::IsDirectory(longFolder)))
             return false;
     }
     return true;
@@ -125,7 +114,7 @@ bool CreateFolderPath(const std::wstring& path) {
 
 bool CreateFolderOf(const std::wstring& path) {
     std::wstring folder = SplitPath(path).folder;
-    return folder.empty() || IsFolder(folder) || CreateFolderPath(folder);
+    return folder.empty() || platform::IsDirectory(folder) || CreateFolderPath(folder);
 }
 
 std::optional<BY_HANDLE_FILE_INFORMATION> FileInformation(const std::wstring& path) {
@@ -180,7 +169,7 @@ bool ShownApart(const std::wstring& a, const std::wstring& b) {
 std::optional<std::wstring> UseFreeName(const std::wstring& path, const std::function<bool(const std::wstring&)>& use) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::wstring name = path + L".kvx" + std::to_wstring(attempt) + L".tmp";
-        if (PathExists(name)) continue;
+        if (platform::PathExists(name)) continue;
         if (use(name)) return name;
         DWORD error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return std::nullopt;
@@ -216,7 +205,7 @@ bool PutInPlace(const std::wstring& temporary, const std::wstring& target) {
         Discard(temporary);
         return false;
     }
-    if (!PathExists(temporary)) return true;
+    if (!platform::PathExists(temporary)) return true;
     bool same = SameFile(temporary, target);
     Discard(temporary);
     if (!same) SetLastError(ERROR_ACCESS_DENIED);
@@ -231,7 +220,7 @@ bool SameFile(const std::wstring& a, const std::wstring& b) {
 }
 
 bool ConfirmedGone(const std::wstring& path) {
-    if (!PathExists(path)) return true;
+    if (!platform::PathExists(path)) return true;
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
 }
@@ -251,7 +240,7 @@ bool ReplaceThroughTemporary(const std::wstring& target, const MakeFile& make, c
     if (!commit) return PutInPlace(temporary, target);
 
     std::optional<std::wstring> aside;
-    if (PathExists(target)) {
+    if (platform::PathExists(target)) {
         aside = UseFreeName(target, [&](const std::wstring& name) {
             return MoveFileExW(target.c_str(), name.c_str(), 0) != FALSE;
         });

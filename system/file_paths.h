@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_services.h"
 #include "value/text.h"
 
 namespace korvex {
@@ -23,8 +24,8 @@ namespace korvex {
 std::wstring SystemPath(const Text& text);
 Text FromSystem(std::wstring_view text);
 
-// GetFullPathNameW, then one trailing backslash removed unless it ends a
-// root ("C:\" stays: "C:" would name the current folder of drive C).
+// platform::AbsolutePath, then one trailing backslash removed unless it ends
+// a root ("C:\" stays: "C:" would name the current folder of drive C).
 bool AbsolutePath(const std::wstring& path, std::wstring& absolute);
 
 // "C:\a\b.txt" -> folder "C:\a\" (drive and folders, with the final
@@ -42,8 +43,6 @@ std::wstring_view LastPart(std::wstring_view path);
 // "C:" of "C:\x", "\\server\share" of "\\server\share\x", else "".
 std::wstring_view VolumeRoot(std::wstring_view path);
 
-bool PathExists(const std::wstring& path);
-bool IsFolder(const std::wstring& path);
 bool HasWildcard(std::wstring_view path);
 // Case-insensitive, as the file system compares names.
 bool SamePathText(std::wstring_view a, std::wstring_view b);

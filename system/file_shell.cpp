@@ -282,7 +282,8 @@ bool MakeJunction(const std::wstring& target, const std::wstring& link, bool ove
 bool MakeHardLink(const std::wstring& target, const std::wstring& link, bool overwrite) {
     if (CreateHardLinkW(link.c_str(), target.c_str(), nullptr)) return true;
     DWORD error = GetLastError();
-    if ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || !overwrite || IsFolder(link)) return false;
+    if ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || !overwrite || platform::IsDirectory(link))
+        return false;
     return ReplaceThroughTemporary(link, [&](const std::wstring& temporary) {
         return CreateHardLinkW(temporary.c_str(), target.c_str(), nullptr) != FALSE;
     });
@@ -294,7 +295,7 @@ int FileCreateNTFSLinkBuiltin(Interpreter&, ArgumentList& args, Variant& result)
     std::wstring target, link;
     bool overwrite = args.size() > 2 && args[2].ToInt32() == 1;
     bool made = AbsolutePath(SystemPath(args[0].ToText()), target) && AbsolutePath(SystemPath(args[1].ToText()), link) &&
-                (IsFolder(target) ? MakeJunction(target, link, overwrite) : MakeHardLink(target, link, overwrite));
+                (platform::IsDirectory(target) ? MakeJunction(target, link, overwrite) : MakeHardLink(target, link, overwrite));
     result.SetInt32(made ? 1 : 0);
     return 0;
 }
@@ -305,7 +306,8 @@ int FileCreateNTFSLinkBuiltin(Interpreter&, ArgumentList& args, Variant& result)
 // instead of the tree.
 bool FitsTheShell(const std::wstring& path) {
     if (path.size() >= MAX_PATH) return false;
-    return !IsFolder(path) || WalkTree(path, {.visit = [](const TreeEntry& entry) { return entry.path.size() < MAX_PATH; }});
+    auto fits = [](const TreeEntry& entry) { return entry.path.size() < MAX_PATH; };
+    return !platform::IsDirectory(path) || WalkTree(path, {.visit = fits});
 }
 
 // SHFileOperationW (FO_DELETE and friends) on one source path and, but for

@@ -105,7 +105,7 @@ bool Rename(const std::wstring& from, const std::wstring& to, bool replace) {
 // One file to its destination: a rename on one volume, a copy (and for a
 // move the deletion of the source) across volumes.
 bool TransferFile(const std::wstring& from, const std::wstring& to, const TransferMode& mode) {
-    bool replacing = PathExists(to);
+    bool replacing = platform::PathExists(to);
     if (replacing) {
         if (!mode.overwrite) return false;
         if (SameFile(from, to)) return SettleSameFile(from, to, mode.move);
@@ -118,7 +118,7 @@ bool TransferFile(const std::wstring& from, const std::wstring& to, const Transf
 }
 
 // A folder stands for every file in it.
-std::wstring AsPattern(const std::wstring& path) { return IsFolder(path) ? InFolder(path, L"*.*") : path; }
+std::wstring AsPattern(const std::wstring& path) { return platform::IsDirectory(path) ? InFolder(path, L"*.*") : path; }
 
 // FileCopy and FileMove (source, dest [, flag]): flag 1 overwrites, 8 creates
 // the destination's folders first.
@@ -178,7 +178,7 @@ int FileDeleteBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) 
 // FileExists(path)
 int FileExistsBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
     std::wstring path = SystemPath(args[0].ToText());
-    result.SetInt32(PathExists(path) || (HasWildcard(path) && EntryName(path)) ? 1 : 0);
+    result.SetInt32(platform::PathExists(path) || (HasWildcard(path) && EntryName(path)) ? 1 : 0);
     return 0;
 }
 

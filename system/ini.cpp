@@ -15,6 +15,8 @@
 
 #include "interp/builtin_table.h"
 #include "interp/interpreter.h"
+#include "platform/host_services.h"
+#include "platform/win32/wide_text.h"
 #include "system/ini_file.h"
 #include "value/array.h"
 #include "value/variant.h"
@@ -23,8 +25,7 @@ namespace korvex {
 
 namespace {
 
-const wchar_t* W(const char16_t* units) { return reinterpret_cast<const wchar_t*>(units); }
-wchar_t* W(char16_t* units) { return reinterpret_cast<wchar_t*>(units); }
+using platform::AsWide;
 
 bool HasZeroUnit(std::u16string_view text) { return text.find(u'\0') != text.npos; }
 
@@ -35,14 +36,8 @@ bool HasZeroUnit(std::u16string_view text) { return text.find(u'\0') != text.npo
 std::optional<std::u16string> ProfilePath(const Variant& file) {
     const Text& name = file.ToText();
     if (HasZeroUnit(name.view())) return std::nullopt;
-    std::u16string path(MAX_PATH, u'\0');
-    for (;;) {
-        DWORD length = GetFullPathNameW(W(name.data()), static_cast<DWORD>(path.size()), W(path.data()), nullptr);
-        if (length == 0) return std::nullopt;
-        bool fitted = length < path.size();
-        path.resize(length);
-        if (fitted) break;
-    }
+    std::u16string path;
+    if (!platform::AbsolutePath(name.view(), path)) return std::nullopt;
     if (path.ends_with(u'\\')) path.pop_back();
     return path;
 }
@@ -100,7 +95,7 @@ int IniWriteBuiltin(Interpreter&, ArgumentList& arguments, Variant& result) {
 }
 
 bool IsFile(const std::u16string& path) {
-    DWORD attributes = GetFileAttributesW(W(path.c_str()));
+    DWORD attributes = GetFileAttributesW(AsWide(path.c_str()));
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 

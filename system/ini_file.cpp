@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "platform/win32/wide_text.h"
+
 namespace korvex {
 
 namespace {
 
-const wchar_t* W(const char16_t* units) { return reinterpret_cast<const wchar_t*>(units); }
-wchar_t* W(char16_t* units) { return reinterpret_cast<wchar_t*>(units); }
+using platform::AsWide;
 
 // Calls a profile reader with a buffer that doubles until the whole result
 // fits. The readers cut a result that does not fit to the buffer's size less
@@ -21,7 +22,7 @@ std::u16string ReadWhole(size_t initialUnits, Reader read) {
     constexpr size_t kMaxUnits = size_t{1} << 30;  // a guard against a reader that never settles
     std::u16string buffer(initialUnits, u'\0');
     for (;;) {
-        size_t length = read(W(buffer.data()), static_cast<DWORD>(buffer.size()));
+        size_t length = read(AsWide(buffer.data()), static_cast<DWORD>(buffer.size()));
         if (length + 2 < buffer.size() || buffer.size() >= kMaxUnits) {
             buffer.resize(length < buffer.size() ? length : buffer.size());
             return buffer;
@@ -31,11 +32,11 @@ std::u16string ReadWhole(size_t initialUnits, Reader read) {
 }
 
 void FlushProfileCache(const std::u16string& path) {
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, W(path.c_str()));
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, AsWide(path.c_str()));
 }
 
 bool SameKey(std::u16string_view a, std::u16string_view b) {
-    return CompareStringOrdinal(W(a.data()), static_cast<int>(a.size()), W(b.data()), static_cast<int>(b.size()),
+    return CompareStringOrdinal(AsWide(a.data()), static_cast<int>(a.size()), AsWide(b.data()), static_cast<int>(b.size()),
                                 TRUE) == CSTR_EQUAL;
 }
 
@@ -82,7 +83,7 @@ std::vector<std::u16string> NormalPairs(const std::vector<std::u16string_view>& 
 // full disk the old content fits back where the failed rewrite freed room.
 // (When even this fails there is nothing more to try.)
 void WriteFileBytes(const std::u16string& path, const std::string& bytes) {
-    HANDLE file = CreateFileW(W(path.c_str()), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+    HANDLE file = CreateFileW(AsWide(path.c_str()), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     size_t done = 0;
@@ -122,20 +123,21 @@ std::u16string ReadIniValue(const std::u16string& path, std::u16string_view sect
                             std::u16string_view defaultValue) {
     std::u16string s(section), k(key), d(defaultValue);
     return ReadWhole(65535, [&](wchar_t* buffer, DWORD units) {
-        return GetPrivateProfileStringW(W(s.c_str()), W(k.c_str()), W(d.c_str()), buffer, units, W(path.c_str()));
+        return GetPrivateProfileStringW(AsWide(s.c_str()), AsWide(k.c_str()), AsWide(d.c_str()), buffer, units,
+                                        AsWide(path.c_str()));
     });
 }
 
 std::u16string ReadIniSection(const std::u16string& path, std::u16string_view section) {
     std::u16string s(section);
     return ReadWhole(32767, [&](wchar_t* buffer, DWORD units) {
-        return GetPrivateProfileSectionW(W(s.c_str()), buffer, units, W(path.c_str()));
+        return GetPrivateProfileSectionW(AsWide(s.c_str()), buffer, units, AsWide(path.c_str()));
     });
 }
 
 std::u16string ReadIniSectionNames(const std::u16string& path) {
     return ReadWhole(32767, [&](wchar_t* buffer, DWORD units) {
-        return GetPrivateProfileSectionNamesW(buffer, units, W(path.c_str()));
+        return GetPrivateProfileSectionNamesW(buffer, units, AsWide(path.c_str()));
     });
 }
 
@@ -176,7 +178,7 @@ struct IniFileChange::State {
 };
 
 std::optional<IniFileChange::Backup> IniFileChange::ReadBackup(const std::u16string& path) {
-    HANDLE file = CreateFileW(W(path.c_str()), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE file = CreateFileW(AsWide(path.c_str()), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
@@ -230,14 +232,18 @@ void IniFileChange::PutBack() {
     if (backup_->existed)
         WriteFileBytes(path_, backup_->bytes);
     else
-        DeleteFileW(W(path_.c_str()));
+        DeleteFileW(AsWide(path_.c_str()));
     FlushProfileCache(path_);
 }
 
 bool IniFileChange::WriteKey(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
     std::u16string s(section), k(key), v(value);
     return Checked(
-        section, [&] { return WritePrivateProfileStringW(W(s.c_str()), W(k.c_str()), W(v.c_str()), W(path_.c_str())); },
+        section,
+        [&] {
+            return WritePrivateProfileStringW(AsWide(s.c_str()), AsWide(k.c_str()), AsWide(v.c_str()),
+                                              AsWide(path_.c_str()));
+        },
         [&](const State& before, const State& after) {
             // The key's line (replaced where it was, keeping the key's
             // spelling there, or added) reads back with the value; the
@@ -257,7 +263,8 @@ bool IniFileChange::WriteKey(std::u16string_view section, std::u16string_view ke
 bool IniFileChange::DeleteKey(std::u16string_view section, std::u16string_view key) {
     std::u16string s(section), k(key);
     return Checked(
-        section, [&] { return WritePrivateProfileStringW(W(s.c_str()), W(k.c_str()), nullptr, W(path_.c_str())); },
+        section,
+        [&] { return WritePrivateProfileStringW(AsWide(s.c_str()), AsWide(k.c_str()), nullptr, AsWide(path_.c_str())); },
         [&](const State& before, const State& after) {
             std::vector<std::u16string> expected = NormalLines(before.lines);
             EraseFirstKey(expected, key);
@@ -268,7 +275,8 @@ bool IniFileChange::DeleteKey(std::u16string_view section, std::u16string_view k
 bool IniFileChange::WriteSection(std::u16string_view section, const std::vector<std::u16string_view>& entries) {
     std::u16string s(section), list = JoinEntries(entries);
     return Checked(
-        section, [&] { return WritePrivateProfileSectionW(W(s.c_str()), W(list.c_str()), W(path_.c_str())); },
+        section,
+        [&] { return WritePrivateProfileSectionW(AsWide(s.c_str()), AsWide(list.c_str()), AsWide(path_.c_str())); },
         [&](const State&, const State& after) {
             return NormalPairs(SplitEntries(after.lines)) == NormalPairs(entries);
         });
@@ -277,7 +285,7 @@ bool IniFileChange::WriteSection(std::u16string_view section, const std::vector<
 bool IniFileChange::DeleteSection(std::u16string_view section) {
     std::u16string s(section);
     return Checked(
-        section, [&] { return WritePrivateProfileStringW(W(s.c_str()), nullptr, nullptr, W(path_.c_str())); },
+        section, [&] { return WritePrivateProfileStringW(AsWide(s.c_str()), nullptr, nullptr, AsWide(path_.c_str())); },
         [](const State& before, const State& after) { return after.count + (before.count > 0) == before.count; });
 }
 

@@ -17,6 +17,8 @@
 #include "interp/builtin_table.h"
 #include "interp/interpreter.h"
 #include "interp/run_loop.h"
+#include "platform/system_info.h"
+#include "platform/win32/wide_text.h"
 #include "system/machine.h"
 #include "system/std_streams.h"
 #include "value/array.h"
@@ -25,14 +27,15 @@ namespace korvex {
 
 namespace {
 
+using platform::AsWide;
+using platform::WideString;
+
 // ---- small helpers ------------------------------------------------------------
 
 // An optional argument that is present and not the Default keyword.
 bool Given(const ArgumentList& arguments, size_t index) {
     return index < arguments.size() && arguments[index].KeywordId() != KeywordRecord::kDefaultId;
 }
-
-std::wstring WideOf(const Text& text) { return std::wstring(reinterpret_cast<const wchar_t*>(text.data()), text.size()); }
 
 void Fail(Interpreter& interp, Variant& result, int32_t error) {
     result.SetInt32(0);
@@ -92,7 +95,7 @@ public:
         std::u16string_view units = text.view();
         byId_ = !units.empty() && units.find_first_not_of(u"0123456789") == std::u16string_view::npos;
         if (!byId_) {
-            name_ = WideOf(text);
+            name_ = WideString(text.view());
             return;
         }
         for (char16_t digit : units) {
@@ -328,8 +331,8 @@ struct StartRequest {
 
 StartRequest ReadStartRequest(const ArgumentList& arguments, size_t first) {
     StartRequest request;
-    request.commandLine = WideOf(arguments[first].ToText());
-    if (Given(arguments, first + 1)) request.workdir = WideOf(arguments[first + 1].ToText());
+    request.commandLine = WideString(arguments[first].ToText().view());
+    if (Given(arguments, first + 1)) request.workdir = WideString(arguments[first + 1].ToText().view());
     if (Given(arguments, first + 2)) request.show = static_cast<WORD>(arguments[first + 2].ToInt32());
     if (Given(arguments, first + 3)) request.options = static_cast<uint32_t>(arguments[first + 3].ToInt32()) & 0x1FFFF;
     return request;
@@ -428,7 +431,7 @@ private:
         Text secret = argument.ToText();
         argument.SetText(Text());
         into.reserve(secret.size() + 1);  // one buffer, so growing leaves no copy behind
-        into.assign(reinterpret_cast<const wchar_t*>(secret.data()), secret.size());
+        into.assign(AsWide(secret.data()), secret.size());
         if (!secret.empty() && secret.ShareCount() == 1)
             SecureZeroMemory(secret.MutableData(), secret.size() * sizeof(char16_t));
     }
@@ -650,17 +653,11 @@ bool CreateAsLoggedOnUser(const Credentials& credentials, DWORD logonFlags, Star
     return ok;
 }
 
-std::wstring SystemDirectory() {
-    wchar_t directory[MAX_PATH];
-    UINT length = GetSystemDirectoryW(directory, MAX_PATH);
-    return length < MAX_PATH ? std::wstring(directory, length) : std::wstring();
-}
-
 int RunAsCommon(Interpreter& interp, ArgumentList& arguments, Variant& result, bool wait) {
     Credentials credentials(arguments);
     DWORD logonFlags = Given(arguments, 3) ? static_cast<DWORD>(arguments[3].ToInt32()) : 0;
     StartRequest request = ReadStartRequest(arguments, 4);
-    if (request.workdir.empty()) request.workdir = SystemDirectory();
+    if (request.workdir.empty()) request.workdir = WideString(platform::SystemDirectory());
     bool asUser = MayCreateProcessAsUser();
     return StartChild(interp, request, wait, result,
                       [&](StartRequest& r, STARTUPINFOW& startup, bool inherit, PROCESS_INFORMATION& info) {
@@ -691,10 +688,10 @@ bool ShellCanTake(const std::wstring& file, const std::wstring& parameters, cons
 }
 
 int ShellExecuteCommon(Interpreter& interp, ArgumentList& arguments, Variant& result, bool wait) {
-    std::wstring file = WideOf(arguments[0].ToText());
-    std::wstring parameters = Given(arguments, 1) ? WideOf(arguments[1].ToText()) : std::wstring();
-    std::wstring directory = Given(arguments, 2) ? WideOf(arguments[2].ToText()) : std::wstring();
-    std::wstring verb = Given(arguments, 3) ? WideOf(arguments[3].ToText()) : std::wstring();
+    std::wstring file = WideString(arguments[0].ToText().view());
+    std::wstring parameters = Given(arguments, 1) ? WideString(arguments[1].ToText().view()) : std::wstring();
+    std::wstring directory = Given(arguments, 2) ? WideString(arguments[2].ToText().view()) : std::wstring();
+    std::wstring verb = Given(arguments, 3) ? WideString(arguments[3].ToText().view()) : std::wstring();
     if (!ShellCanTake(file, parameters, directory)) {
         Fail(interp, result, 1);
         return 0;
@@ -818,7 +815,7 @@ int ProcessWaitCloseBuiltin(Interpreter& interp, ArgumentList& arguments, Varian
 
 int ProcessListBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
     bool filtered = Given(arguments, 0);
-    std::wstring name = filtered ? WideOf(arguments[0].ToText()) : std::wstring();
+    std::wstring name = filtered ? WideString(arguments[0].ToText().view()) : std::wstring();
     std::vector<std::pair<std::wstring, DWORD>> rows;
     bool listed = ForEachProcess([&](const PROCESSENTRY32W& entry) {
         if (!filtered || SameName(entry.szExeFile, name)) rows.emplace_back(entry.szExeFile, entry.th32ProcessID);
@@ -831,7 +828,7 @@ int ProcessListBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& re
     cells[0].SetInt32(static_cast<int32_t>(rows.size()));
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto& [exe, id] = rows[i];
-        cells[(i + 1) * 2].SetText(Text(reinterpret_cast<const char16_t*>(exe.data()), exe.size()));
+        cells[(i + 1) * 2].SetText(Text(platform::AsUtf16(exe)));
         cells[(i + 1) * 2 + 1].SetDouble(id);
     }
     return 0;

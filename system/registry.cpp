@@ -17,26 +17,20 @@
 
 #include "interp/builtin_table.h"
 #include "interp/interpreter.h"
+#include "platform/win32/wide_text.h"
 #include "value/variant.h"
 
 namespace korvex {
 
 namespace {
 
-const wchar_t* W(const char16_t* units) { return reinterpret_cast<const wchar_t*>(units); }
-wchar_t* W(char16_t* units) { return reinterpret_cast<wchar_t*>(units); }
+using platform::AsWide;
 
 constexpr int32_t kErrorKeyNotOpened = 1;
 constexpr int32_t kErrorBadRoot = 2;
 constexpr int32_t kErrorRemote = 3;
 constexpr int32_t kErrorValueNotQueried = -1;
 constexpr int32_t kErrorValueNotRead = -2;  // also: deleting failed
-
-// Root and type names are ASCII; other letters never match them.
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-    auto upper = [](char16_t unit) { return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 32) : unit; };
-    return std::ranges::equal(a, b, {}, upper, upper);
-}
 
 // Win32 takes names as zero-terminated strings: a name with a zero unit inside
 // would silently stand for a shorter one (another key, the default value).
@@ -140,7 +134,7 @@ bool ResolveKey(Interpreter& interp, const Variant& keyText, ResolvedKey& resolv
     if (resolved.path.computer.empty()) return true;
     LONG status = HasZeroUnit(resolved.path.computer)
                       ? ERROR_BAD_NETPATH
-                      : RegConnectRegistryW(W(resolved.path.computer.c_str()), resolved.path.root,
+                      : RegConnectRegistryW(AsWide(resolved.path.computer.c_str()), resolved.path.root,
                                             resolved.remoteRoot.Receive());
     if (status == ERROR_SUCCESS) return true;
     SetErrorAndCode(interp, kErrorRemote, status);
@@ -157,10 +151,10 @@ bool OpenKey(Interpreter& interp, const ResolvedKey& resolved, REGSAM access, bo
     if (HasZeroUnit(subkey)) {
         status = ERROR_INVALID_PARAMETER;
     } else if (create) {
-        status = RegCreateKeyExW(resolved.Root(), W(subkey.c_str()), 0, noClass, REG_OPTION_NON_VOLATILE, access,
+        status = RegCreateKeyExW(resolved.Root(), AsWide(subkey.c_str()), 0, noClass, REG_OPTION_NON_VOLATILE, access,
                                  nullptr, key.Receive(), nullptr);
     } else {
-        status = RegOpenKeyExW(resolved.Root(), W(subkey.c_str()), 0, access, key.Receive());
+        status = RegOpenKeyExW(resolved.Root(), AsWide(subkey.c_str()), 0, access, key.Receive());
     }
     if (status == ERROR_SUCCESS) return true;
     SetErrorAndCode(interp, kErrorKeyNotOpened, status);
@@ -239,13 +233,13 @@ int RegReadBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result
     DWORD size = 0;
     LONG status = HasZeroUnit(name.view())
                       ? ERROR_INVALID_PARAMETER
-                      : RegQueryValueExW(key.get(), W(name.data()), nullptr, &type, nullptr, &size);
+                      : RegQueryValueExW(key.get(), AsWide(name.data()), nullptr, &type, nullptr, &size);
     if (status != ERROR_SUCCESS) {
         SetErrorAndCode(interp, kErrorValueNotQueried, status);
         return 0;
     }
     std::vector<uint8_t> data;
-    status = ReadValue(key.get(), W(name.data()), size, type, data);
+    status = ReadValue(key.get(), AsWide(name.data()), size, type, data);
     if (status != ERROR_SUCCESS) {
         if (type == REG_BINARY) result.SetInt32(0);
         SetErrorAndCode(interp, kErrorValueNotRead, status);
@@ -348,7 +342,7 @@ int RegWriteBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& resul
         std::vector<uint8_t> data = ValueData(type->type, arguments[3]);
         LONG status = HasZeroUnit(name.view()) || data.size() > MAXDWORD
                           ? ERROR_INVALID_PARAMETER
-                          : RegSetValueExW(key.get(), W(name.data()), 0, type->type, data.data(),
+                          : RegSetValueExW(key.get(), AsWide(name.data()), 0, type->type, data.data(),
                                            static_cast<DWORD>(data.size()));
         if (status != ERROR_SUCCESS) {
             interp.SetExtendedValue(static_cast<int32_t>(status));
@@ -393,13 +387,13 @@ int RegDeleteBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& resu
         if (!OpenKey(interp, resolved, KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, false, key)) return 0;
         if (!wholeKey) {
             const Text& name = arguments[1].ToText();
-            status = HasZeroUnit(name.view()) ? ERROR_INVALID_PARAMETER : RegDeleteValueW(key.get(), W(name.data()));
+            status = HasZeroUnit(name.view()) ? ERROR_INVALID_PARAMETER : RegDeleteValueW(key.get(), AsWide(name.data()));
             if (status == ERROR_FILE_NOT_FOUND) return 0;  // nothing to delete is no error
         } else {
             status = DeleteSubkeys(key.get(), resolved.path.view);
             key.Close();
             if (status == ERROR_SUCCESS) {
-                status = RegDeleteKeyExW(resolved.Root(), W(resolved.path.subkey.c_str()), resolved.path.view, 0);
+                status = RegDeleteKeyExW(resolved.Root(), AsWide(resolved.path.subkey.c_str()), resolved.path.view, 0);
             }
         }
     }
@@ -430,8 +424,8 @@ int Enumerate(Interpreter& interp, ArgumentList& arguments, Variant& result, boo
     LONG status = ERROR_NO_MORE_ITEMS;
     if (instance >= 1 && instance <= MAXDWORD) {
         DWORD index = static_cast<DWORD>(instance - 1);
-        status = values ? RegEnumValueW(key.get(), index, W(name.data()), &length, nullptr, &type, nullptr, nullptr)
-                        : RegEnumKeyExW(key.get(), index, W(name.data()), &length, nullptr, nullptr, nullptr, nullptr);
+        status = values ? RegEnumValueW(key.get(), index, AsWide(name.data()), &length, nullptr, &type, nullptr, nullptr)
+                        : RegEnumKeyExW(key.get(), index, AsWide(name.data()), &length, nullptr, nullptr, nullptr, nullptr);
     }
     if (status != ERROR_SUCCESS) {
         interp.SetErrorValue(-1);

@@ -7,12 +7,13 @@
 
 #include "interp/builtin_table.h"
 #include "interp/interpreter.h"
+#include "platform/win32/wide_text.h"
 
 namespace korvex {
 
 namespace {
 
-std::wstring WideOf(const Text& text) { return std::wstring(reinterpret_cast<const wchar_t*>(text.data()), text.size()); }
+using platform::AsWide;
 
 bool Given(const ArgumentList& arguments, size_t index) {
     return index < arguments.size() && arguments[index].KeywordId() != KeywordRecord::kDefaultId;
@@ -31,7 +32,7 @@ int BeepBuiltin(Interpreter&, ArgumentList& arguments, Variant&) {
 
 // The sound of SoundPlay is the MCI device "PlayMe".
 int SoundPlayBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    std::wstring file = WideOf(arguments[0].ToText());
+    std::wstring file = platform::WideString(arguments[0].ToText().view());
     // The name goes into an MCI command between double quotes: one inside
     // it would let the name change the command. MCI's drivers keep the name
     // of a device element, a file path, in MAX_PATH units.
@@ -63,7 +64,7 @@ int SoundSetWaveVolumeBuiltin(Interpreter& interp, ArgumentList& arguments, Vari
 }
 
 bool SameWord(const Text& text, const wchar_t* word) {
-    return text.size() <= 8 && CompareStringOrdinal(reinterpret_cast<const wchar_t*>(text.data()),
+    return text.size() <= 8 && CompareStringOrdinal(AsWide(text.data()),
                                                     static_cast<int>(text.size()), word, -1, TRUE) == CSTR_EQUAL;
 }
 

@@ -111,12 +111,9 @@ void Variables::Reset() noexcept {
 }
 
 int Variables::IsDeclaredValue(std::u16string_view name) {
-    std::u16string upper(name);
-    for (char16_t& unit : upper) {
-        if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - u'a' + u'A');
-    }
-    if (Scope* local = CurrentLocal(); local && local->Find(upper)) return -1;
-    return global_.Find(upper) ? 1 : 0;
+    Text upper = AsciiUpper(name);
+    if (Scope* local = CurrentLocal(); local && local->Find(upper.view())) return -1;
+    return global_.Find(upper.view()) ? 1 : 0;
 }
 
 void DefineCommandLineVariables(Variables& variables, const std::vector<Text>& arguments, const Text& raw) {

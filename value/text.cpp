@@ -205,4 +205,17 @@ void Text::Reserve(size_t length) {
     if (length > 0 && capacity() <= length) PrepareForWrite(length);
 }
 
+Text AsciiUpper(std::u16string_view text) {
+    Text upper(text);
+    if (upper.empty()) return upper;
+    char16_t* units = upper.MutableData();
+    for (size_t i = 0; i < upper.size(); ++i) units[i] = AsciiUpper(units[i]);
+    return upper;
+}
+
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char16_t x, char16_t y) { return AsciiUpper(x) == AsciiUpper(y); });
+}
+
 }  // namespace korvex

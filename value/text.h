@@ -89,4 +89,13 @@ private:
     Block* block_ = nullptr;
 };
 
+// The names of the language (variables, functions, keywords, macros, options,
+// switches) ignore the case of the ASCII letters and of nothing else, so a
+// name means the same under every locale.
+constexpr char16_t AsciiUpper(char16_t unit) {
+    return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
+}
+Text AsciiUpper(std::u16string_view text);
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
+
 }  // namespace korvex

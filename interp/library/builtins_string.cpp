@@ -260,7 +260,6 @@ int StringIsFloat(Interpreter&, ArgumentList& args, Variant& result) {
 // ---- searching --------------------------------------------------------------
 
 bool IsPrintableAscii(char16_t unit) { return unit >= 0x20 && unit < 0x7F; }
-char16_t FoldAscii(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit; }
 
 // How a casesense argument compares the text searched for with the text
 // under it: exactly, unit by unit; or through CompareText, whose three modes
@@ -284,7 +283,7 @@ public:
             // needed for a window that holds other units.
             for (size_t i = 0; i < window.size(); ++i) {
                 if (!IsPrintableAscii(window[i])) return CompareText(window, needle_, mode_) == 0;
-                if (FoldAscii(window[i]) != FoldAscii(needle_[i])) return false;
+                if (AsciiUpper(window[i]) != AsciiUpper(needle_[i])) return false;
             }
             return true;
         }
@@ -322,7 +321,7 @@ private:
     // The cheap first look of MatchesAt, for the search loops.
     bool FirstUnitMayMatch(char16_t unit) const {
         if (exact_) return unit == needle_[0];
-        return !needleAscii_ || !IsPrintableAscii(unit) || FoldAscii(unit) == FoldAscii(needle_[0]);
+        return !needleAscii_ || !IsPrintableAscii(unit) || AsciiUpper(unit) == AsciiUpper(needle_[0]);
     }
 
     std::u16string_view needle_;

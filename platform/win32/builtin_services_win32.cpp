@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/wide_text.h"
+
 namespace korvex::platform {
 
 bool IsUpperCaseUnit(char16_t unit) { return IsCharUpperW(static_cast<WCHAR>(unit)) != FALSE; }
@@ -18,7 +20,7 @@ void MapUnits(std::span<char16_t> units) {
     constexpr size_t kPiece = 0x40000000;
     for (size_t done = 0; done < units.size(); done += kPiece) {
         size_t n = units.size() - done < kPiece ? units.size() - done : kPiece;
-        Map(reinterpret_cast<LPWSTR>(units.data() + done), static_cast<DWORD>(n));
+        Map(AsWide(units.data() + done), static_cast<DWORD>(n));
     }
 }
 }  // namespace

@@ -6,15 +6,9 @@
 
 #include <vector>
 
-namespace korvex::platform {
+#include "platform/win32/wide_text.h"
 
-namespace {
-// Win32 wants zero-terminated text; a view is copied once to get one.
-std::wstring Z(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
-std::u16string FromW(const wchar_t* units, size_t length) {
-    return std::u16string(reinterpret_cast<const char16_t*>(units), length);
-}
-}  // namespace
+namespace korvex::platform {
 
 std::u16string ExecutablePath() {
     // The function cuts the path to the buffer without saying how long it is,
@@ -23,33 +17,36 @@ std::u16string ExecutablePath() {
     for (;;) {
         DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) return {};
-        if (n < buffer.size() - 1) return FromW(buffer.data(), n);
+        if (n < buffer.size() - 1) return std::u16string(AsUtf16(buffer.data()), n);
         if (buffer.size() >= 0x10000) return {};
         buffer.resize(buffer.size() * 2);
     }
 }
 
 bool AbsolutePath(std::u16string_view path, std::u16string& absolute) {
-    if (path.empty()) return false;
-    std::wstring p = Z(path);
+    if (path.empty()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    std::wstring p = WideString(path);
     DWORD needed = GetFullPathNameW(p.c_str(), 0, nullptr, nullptr);
     if (needed == 0) return false;
     std::vector<wchar_t> buffer(needed);
     DWORD n = GetFullPathNameW(p.c_str(), needed, buffer.data(), nullptr);
     if (n == 0 || n >= needed) return false;
-    absolute = FromW(buffer.data(), n);
+    absolute = std::u16string(AsUtf16(buffer.data()), n);
     return true;
 }
 
-bool PathExists(std::u16string_view path) {
-    return !path.empty() && GetFileAttributesW(Z(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+// The system finds nothing at an empty path, so it needs no case of its own.
+bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool PathExists(std::u16string_view path) { return PathExists(WideString(path)); }
 
-bool IsDirectory(std::u16string_view path) {
-    if (path.empty()) return false;
-    DWORD attributes = GetFileAttributesW(Z(path).c_str());
+bool IsDirectory(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
+bool IsDirectory(std::u16string_view path) { return IsDirectory(WideString(path)); }
 
 bool CurrentDirectory(std::u16string& directory) {
     DWORD needed = GetCurrentDirectoryW(0, nullptr);
@@ -57,18 +54,19 @@ bool CurrentDirectory(std::u16string& directory) {
     std::vector<wchar_t> buffer(needed);
     DWORD n = GetCurrentDirectoryW(needed, buffer.data());
     if (n == 0 || n >= needed) return false;
-    directory = FromW(buffer.data(), n);
+    directory = std::u16string(AsUtf16(buffer.data()), n);
     return true;
 }
 
 bool ChangeCurrentDirectory(std::u16string_view directory) {
-    return !directory.empty() && SetCurrentDirectoryW(Z(directory).c_str()) != FALSE;
+    return !directory.empty() && SetCurrentDirectoryW(WideString(directory).c_str()) != FALSE;
 }
 
 bool ReadUserRegistryText(std::u16string_view subKey, std::u16string_view valueName, std::u16string& value) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, Z(subKey).c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
-    std::wstring name = Z(valueName);
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, WideString(subKey).c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    std::wstring name = WideString(valueName);
     // The data is read at the size the registry reports (asking again if the
     // value grew in between) and never trusted to carry its own terminator.
     std::vector<BYTE> data;
@@ -91,7 +89,7 @@ bool ReadUserRegistryText(std::u16string_view subKey, std::u16string_view valueN
 }
 
 void ShowErrorBox(uintptr_t owner, std::u16string_view text, std::u16string_view caption) {
-    MessageBoxW(reinterpret_cast<HWND>(owner), Z(text).c_str(), Z(caption).c_str(),
+    MessageBoxW(reinterpret_cast<HWND>(owner), WideString(text).c_str(), WideString(caption).c_str(),
                 MB_SETFOREGROUND | MB_SYSTEMMODAL | MB_ICONERROR);
 }
 

@@ -5,17 +5,19 @@
 
 #include <cwctype>
 
+#include "platform/win32/wide_text.h"
+
 namespace korvex::platform {
 
 namespace {
-const wchar_t* W(std::u16string_view text) { return reinterpret_cast<const wchar_t*>(text.data()); }
 int Len(size_t n) { return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(n); }
 
 std::string WideToCodePage(UINT codePage, std::u16string_view text) {
     if (text.empty()) return {};
-    int bytes = WideCharToMultiByte(codePage, 0, W(text), Len(text.size()), nullptr, 0, nullptr, nullptr);
+    const wchar_t* units = AsWide(text.data());
+    int bytes = WideCharToMultiByte(codePage, 0, units, Len(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
-    if (bytes > 0) WideCharToMultiByte(codePage, 0, W(text), Len(text.size()), out.data(), bytes, nullptr, nullptr);
+    if (bytes > 0) WideCharToMultiByte(codePage, 0, units, Len(text.size()), out.data(), bytes, nullptr, nullptr);
     return out;
 }
 
@@ -24,7 +26,7 @@ std::u16string CodePageToWide(UINT codePage, DWORD flags, std::string_view bytes
     int units = MultiByteToWideChar(codePage, flags, bytes.data(), Len(bytes.size()), nullptr, 0);
     std::u16string out(static_cast<size_t>(units > 0 ? units : 0), u'\0');
     if (units > 0)
-        MultiByteToWideChar(codePage, flags, bytes.data(), Len(bytes.size()), reinterpret_cast<wchar_t*>(out.data()), units);
+        MultiByteToWideChar(codePage, flags, bytes.data(), Len(bytes.size()), AsWide(out.data()), units);
     return out;
 }
 
@@ -69,7 +71,7 @@ int CompareText(std::u16string_view a, std::u16string_view b, CompareMode mode) 
         return 0;
     }
     LCID locale = mode == CompareMode::UserLocaleIgnoreCase ? LOCALE_USER_DEFAULT : 1033;
-    int r = CompareStringW(locale, NORM_IGNORECASE, W(a), Len(a.size()), W(b), Len(b.size()));
+    int r = CompareStringW(locale, NORM_IGNORECASE, AsWide(a.data()), Len(a.size()), AsWide(b.data()), Len(b.size()));
     return r == CSTR_LESS_THAN ? -1 : r == CSTR_GREATER_THAN ? 1 : 0;
 }
 
@@ -98,14 +100,14 @@ uint32_t TickCount() { return GetTickCount(); }
 
 bool GetEnvironment(std::u16string_view name, std::u16string& value) {
     std::u16string key(name);
-    DWORD size = GetEnvironmentVariableW(W(key), nullptr, 0);
+    DWORD size = GetEnvironmentVariableW(AsWide(key.c_str()), nullptr, 0);
     if (size == 0) {
         if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
         value.clear();
         return true;
     }
     value.assign(size, u'\0');
-    DWORD got = GetEnvironmentVariableW(W(key), reinterpret_cast<wchar_t*>(value.data()), size);
+    DWORD got = GetEnvironmentVariableW(AsWide(key.c_str()), AsWide(value.data()), size);
     value.resize(got < size ? got : 0);
     return true;
 }
@@ -119,8 +121,8 @@ bool File::Open(std::u16string_view path, FileAccess access) {
                    : access == FileAccess::Append ? GENERIC_READ | FILE_APPEND_DATA
                                                   : GENERIC_READ | GENERIC_WRITE;
     DWORD disposition = access == FileAccess::Read ? OPEN_EXISTING : access == FileAccess::Append ? OPEN_ALWAYS : CREATE_ALWAYS;
-    HANDLE h = CreateFileW(W(p), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(AsWide(p.c_str()), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     handle_ = reinterpret_cast<intptr_t>(h);
     appending_ = access == FileAccess::Append;

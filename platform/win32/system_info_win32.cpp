@@ -5,14 +5,11 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "platform/win32/wide_text.h"
+
 namespace korvex::platform {
 
 namespace {
-
-std::u16string FromW(const wchar_t* units, size_t length) {
-    return std::u16string(reinterpret_cast<const char16_t*>(units), length);
-}
-std::u16string FromW(const wchar_t* zeroTerminated) { return FromW(zeroTerminated, wcslen(zeroTerminated)); }
 
 // For the calls that return the length they wrote, or, when the buffer is
 // too small, the size they need (terminator included); 0 on failure.
@@ -22,7 +19,7 @@ std::u16string ReadGrowing(Call call) {
     for (int attempt = 0; attempt < 4; ++attempt) {
         UINT n = call(buffer.data(), static_cast<UINT>(buffer.size()));
         if (n == 0) return {};
-        if (n < buffer.size()) return FromW(buffer.data(), n);
+        if (n < buffer.size()) return std::u16string(AsUtf16(buffer.data()), n);
         buffer.resize(static_cast<size_t>(n) + 1);
     }
     return {};
@@ -67,19 +64,19 @@ LocalDateTime CurrentLocalTime() {
 std::u16string ShellFolderPath(ShellFolder folder) {
     wchar_t path[MAX_PATH + 1] = {};
     if (FAILED(SHGetFolderPathW(nullptr, static_cast<int>(folder), nullptr, SHGFP_TYPE_CURRENT, path))) return {};
-    return FromW(path);
+    return std::u16string(AsUtf16(path));
 }
 
 std::u16string ComputerName() {
     wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
     DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-    return GetComputerNameW(name, &size) ? FromW(name, size) : std::u16string();
+    return GetComputerNameW(name, &size) ? std::u16string(AsUtf16(name), size) : std::u16string();
 }
 
 std::u16string UserName() {
     wchar_t name[257] = {};  // the longest user name and its terminator
     DWORD size = 257;
-    return GetUserNameW(name, &size) ? FromW(name) : std::u16string();
+    return GetUserNameW(name, &size) ? std::u16string(AsUtf16(name)) : std::u16string();
 }
 
 std::u16string WindowsDirectory() {
@@ -98,7 +95,7 @@ std::u16string TempDirectory() {
 
 std::u16string KeyboardLayoutName() {
     wchar_t name[KL_NAMELENGTH] = {};
-    return GetKeyboardLayoutNameW(name) ? FromW(name) : std::u16string();
+    return GetKeyboardLayoutNameW(name) ? std::u16string(AsUtf16(name)) : std::u16string();
 }
 
 OsVersion CurrentOsVersion() {
@@ -114,7 +111,7 @@ OsVersion CurrentOsVersion() {
     version.build = info.dwBuildNumber;
     version.server = info.wProductType != VER_NT_WORKSTATION;
     version.suiteMask = info.wSuiteMask;
-    version.servicePack = FromW(info.szCSDVersion);
+    version.servicePack = std::u16string(AsUtf16(info.szCSDVersion));
     return version;
 }
 
