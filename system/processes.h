@@ -8,17 +8,7 @@
 // compared without regard to case; the first process that matches is used.
 #pragma once
 
-#include <cstdint>
-
 namespace korvex {
-
-class Interpreter;
-
-// One step (at most 10 ms) of the process wait in progress, for the run
-// loop's wait states 7 (RunWait, ShellExecuteWait), 8 (ProcessWait) and 9
-// (ProcessWaitClose). True when the wait is over: its condition holds or
-// its time-out has passed.
-bool ProcessWaitStep(Interpreter& interp, int32_t state);
 
 void RegisterProcessBuiltins();
 
