@@ -39,7 +39,8 @@ public:
     // Removes and dispatches every pending window message; false when
     // WM_QUIT was among them.
     virtual bool PumpMessages(Interpreter&) { return true; }
-    // A step of a wait has just taken about 10 ms.
+    // A step of a wait has just taken about 10 ms: the queue is due at the
+    // next pump.
     virtual void AfterWaitStep() {}
     virtual void Sleep(uint32_t milliseconds);
     // Milliseconds of a clock that wraps after 49.7 days.

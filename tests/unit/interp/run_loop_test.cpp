@@ -230,6 +230,49 @@ TEST_F(RunLoopTest, NothingRunsWhilePaused) {
     EXPECT_EQ(host.clock, 1040u);
 }
 
+// The pump step of long work that does not return to the loop: it waits out
+// a pause, pumping, and stops on WM_QUIT or an exit request, which also ends
+// the pause.
+TEST_F(RunLoopTest, ServeQueueOnce) {
+    struct Case {
+        const char* name;
+        std::function<bool(Interpreter&, size_t pump)> atPump;  // false: WM_QUIT
+        bool going;
+        size_t pumps;
+    };
+    const Case cases[] = {
+        {"nothing pending", [](Interpreter&, size_t) { return true; }, true, 1},
+        {"paused until pump 4",
+         [](Interpreter& i, size_t pump) {
+             i.Run().paused = pump < 4;
+             return true;
+         },
+         true, 4},
+        {"exit requested while paused",
+         [](Interpreter& i, size_t pump) {
+             i.Run().paused = true;
+             if (pump == 3) RequestExit(i, kExitByTray);
+             return pump < 10;  // a pause the request did not end would never end
+         },
+         false, 3},
+        {"quit while paused",
+         [](Interpreter& i, size_t) {
+             i.Run().paused = true;
+             return false;
+         },
+         false, 1},
+    };
+    for (const Case& c : cases) {
+        ResetErrors();
+        interp.Run() = RunState{};
+        interp.Run().host = &host;
+        host.pumpedAtLine.clear();
+        host.onPump = [&](Interpreter& i) { return c.atPump(i, host.pumpedAtLine.size()); };
+        EXPECT_EQ(ServeQueueOnce(interp), c.going) << c.name;
+        EXPECT_EQ(host.pumpedAtLine.size(), c.pumps) << c.name;
+    }
+}
+
 TEST_F(RunLoopTest, StartFunctionsRunBeforeLineOne) {
     startFunctions = {Text(u"init"), Text(u"Missing")};
     EXPECT_EQ(Output({u"ConsoleWrite('main')", u"Func Init()", u"ConsoleWrite('init ')", u"EndFunc"}), "init main");
