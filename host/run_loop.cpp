@@ -1,11 +1,9 @@
 // The Windows run-loop host, PreciseDelay and the clean-up after the run.
 #include "host/run_loop.h"
 
-#include <windows.h>
 #include <mmsystem.h>
 
 #include "interp/interpreter.h"
-#include "system/processes.h"
 
 namespace korvex {
 
@@ -17,16 +15,18 @@ bool WindowsRunLoopHost::PumpMessages(Interpreter&) {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) return false;
+        if (Filtered(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
     return true;
 }
 
-bool WindowsRunLoopHost::WaitStep(Interpreter& interp, int32_t state) {
-    pumpDue_ = true;  // a step takes about 10 ms
-    if (state >= kWaitProcessRun && state <= kWaitProcessClose) return ProcessWaitStep(interp, state);
-    return true;
+bool WindowsRunLoopHost::Filtered(MSG& message) {
+    for (MessageFilter* filter : filters_) {
+        if (filter->Take(message)) return true;
+    }
+    return false;
 }
 
 void WindowsRunLoopHost::Sleep(uint32_t milliseconds) {

@@ -1,13 +1,26 @@
-// The Windows side of the run loop: the message pump between lines, the
-// system's sleep and clock, the end of the outermost loop, the delay between
-// simulated input steps and the clean-up of the process after the run.
+// The Windows side of the run loop: the message pump between lines with the
+// filters it offers messages to first, the system's sleep and clock, the end
+// of the outermost loop, the delay between simulated input steps and the
+// clean-up of the process after the run.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
+#include <vector>
 
 #include "interp/run_loop.h"
 
 namespace korvex {
+
+// Offered every message the pump takes before it is translated and
+// dispatched, for the keyboard accelerators and dialog navigation of the
+// script's windows. True when the filter has handled the message.
+class MessageFilter {
+public:
+    virtual ~MessageFilter() = default;
+    virtual bool Take(MSG& message) = 0;
+};
 
 class WindowsRunLoopHost : public RunLoopHost {
 public:
@@ -16,14 +29,20 @@ public:
     // and 50 under Wine, many times a simple line. After every sleep of a wait
     // it is read at once, so a wait serves it every 10 ms.
     bool PumpMessages(Interpreter& interp) override;
-    bool WaitStep(Interpreter& interp, int32_t state) override;
+    void AfterWaitStep() override { pumpDue_ = true; }
     void Sleep(uint32_t milliseconds) override;
     uint32_t Now() override;
     void EndRun(Interpreter& interp) override;
 
+    // Filters are offered a message in order of registration.
+    void AddMessageFilter(MessageFilter& filter) { filters_.push_back(&filter); }
+
 private:
+    bool Filtered(MSG& message);
+
     uint32_t lastPumpTick_ = 0;
     bool pumpDue_ = true;
+    std::vector<MessageFilter*> filters_;
 };
 
 // Waits `milliseconds`: below 15 by spinning on the performance counter,

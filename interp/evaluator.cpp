@@ -116,7 +116,7 @@ enum class Previous { Start, Operand, CloseParen, Operator };
 // Counts one level of nested evaluation for as long as it lives.
 class NestingGuard {
 public:
-    explicit NestingGuard(Interpreter& interp) : nesting_(interp.ExpressionNesting()) { ++nesting_; }
+    explicit NestingGuard(Interpreter& interp) : nesting_(interp.Level().expressionNesting) { ++nesting_; }
     ~NestingGuard() { --nesting_; }
     bool TooDeep() const { return nesting_ > Interpreter::kMaxExpressionNesting; }
 

@@ -193,75 +193,15 @@ private:
     ErrorReporter& reporter_;
 };
 
-// What a call changes in the interpreter and puts back when the body ends,
-// whichever way: the caller's open blocks, its line, its call frame, its
-// local scope (pushed by the caller, with the parameters in it), its With
-// block, its @NumParams, its expression nesting and its wait.
-class CallLevel {
-public:
-    // `passErrors`: the caller receives what the function set with SetError
-    // and SetExtended (the host's calls leave the interrupted code alone).
-    CallLevel(Interpreter& interp, int32_t argumentCount, bool passErrors)
-        : interp_(interp),
-          passErrors_(passErrors),
-          line_(interp.CurrentLine()),
-          blockBase_(interp.Blocks().EnterLevel()),
-          with_(std::exchange(interp.WithObject(), Variant(Text()))),
-          withLine_(std::exchange(interp.WithLine(), 0)),
-          numParams_(std::exchange(interp.NumParams(), argumentCount)),
-          nesting_(std::exchange(interp.ExpressionNesting(), 0)),
-          wait_(std::exchange(interp.Run().wait, RunState::Wait{})) {
-        interp.PushFrame();
-    }
-    ~CallLevel() {
-        interp_.Blocks().LeaveLevel(blockBase_);
-        interp_.SetCurrentLine(line_);
-        PopFrame();
-        interp_.Vars().PopScope();
-        interp_.WithObject() = std::move(with_);
-        interp_.WithLine() = withLine_;
-        interp_.NumParams() = numParams_;
-        interp_.ExpressionNesting() = nesting_;
-        interp_.Run().wait = wait_;
-    }
-    CallLevel(const CallLevel&) = delete;
-    CallLevel& operator=(const CallLevel&) = delete;
-
-    // Runs the body; the frame's return value, or Int32 0 without one, goes
-    // to `result`.
-    bool Run(const FunctionRecord& function, Variant* result) {
-        bool ran = RunLoop(interp_, function.funcLine + 1);
-        CallFrame& frame = interp_.TopFrame();
-        if (result) *result = frame.returnSet ? std::move(frame.returnValue) : Variant();
-        return ran;
-    }
-
-private:
-    // Only what the function set with SetError and SetExtended reaches the
-    // caller; failures of built-ins inside it do not.
-    void PopFrame() {
-        CallFrame& callee = interp_.TopFrame();
-        int32_t error = callee.errorSetByScript ? callee.error : 0;
-        Variant extended = callee.extendedSetByScript ? std::move(callee.extended) : Variant();
-        interp_.PopFrame();
-        if (!passErrors_) return;
-        CallFrame& caller = interp_.TopFrame();
-        caller.error = error;
-        caller.extended = std::move(extended);
-        caller.errorSetByScript = false;
-        caller.extendedSetByScript = false;
-    }
-
-    Interpreter& interp_;
-    bool passErrors_;
-    size_t line_;
-    size_t blockBase_;
-    Variant with_;
-    size_t withLine_;
-    int32_t numParams_;
-    int nesting_;
-    RunState::Wait wait_;
-};
+// Runs the body at the level just entered and leaves it; the frame's return
+// value, or Int32 0 without one, goes to `result`.
+bool RunBody(Interpreter& interp, const FunctionRecord& function, Variant* result) {
+    bool ran = RunLoop(interp, function.funcLine + 1);
+    CallFrame& frame = interp.TopFrame();
+    if (result) *result = frame.returnSet ? std::move(frame.returnValue) : Variant();
+    interp.LeaveLevel();
+    return ran;
+}
 
 // The arguments of one call, bound to the header's parameters.
 class ArgumentBinder {
@@ -385,15 +325,14 @@ bool CallUserFunction(Interpreter& interp, Tokens tokens, size_t& position, Vari
         return false;
     }
     if (NestingLimitReached(interp, name.column)) return false;
-    interp.Vars().PushScope();
+    interp.EnterLevel(CallKind::Script, arguments.Count());
     arguments.Declare();
-    CallLevel level(interp, arguments.Count(), true);
-    return level.Run(*function, &result) && !interp.Stopping();
+    return RunBody(interp, *function, &result) && !interp.Stopping();
 }
 
-bool CallEventFunction(Interpreter& interp, const FunctionRecord& function, Variant* result) {
+bool CallEventFunction(Interpreter& interp, const FunctionRecord& function, Variant* result, CallKind kind) {
     if (NestingLimitReached(interp, -1)) return false;
-    interp.Vars().PushScope();
+    interp.EnterLevel(kind, 0);
     // No arguments: the optional parameters get their defaults.
     Tokens header = interp.TokenLines()->Line(function.funcLine);
     HeaderReader reader(header);
@@ -405,12 +344,11 @@ bool CallEventFunction(Interpreter& interp, const FunctionRecord& function, Vari
             interp.Vars().DeclareVariable(parameter.name->text, DefaultValue(header, parameter.defaultAt),
                                           parameter.Flags(), LookupMode::Current);
     }
-    CallLevel level(interp, 0, false);
-    return level.Run(function, result);
+    return RunBody(interp, function, result);
 }
 
 bool ExecuteReturn(Interpreter& interp, Tokens tokens) {
-    if (interp.FrameCount() <= 1) {
+    if (interp.LevelCount() <= 1) {
         interp.RaiseError(kMsgBadKeyword, TokenAt(tokens, 0).column);
         return false;
     }

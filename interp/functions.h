@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "interp/call_level.h"
 #include "source/token.h"
 #include "value/text.h"
 #include "value/variant.h"
@@ -57,9 +58,11 @@ bool CallUserFunction(Interpreter& interp, std::span<const Token> tokens, size_t
 // Runs a function with no arguments on behalf of the host, in between the
 // lines of whatever it interrupts, which carries on afterwards as if nothing
 // had happened: its line, its open blocks and its wait are put back and its
-// @error and @extended are left alone. `result`, when given, receives the
-// return value. False when the run loop could not be entered (154).
-bool CallEventFunction(Interpreter& interp, const FunctionRecord& function, Variant* result = nullptr);
+// @error and @extended are left alone; for an event (not a start or exit
+// function) the level slots too. `result`, when given, receives the return
+// value. False when the run loop could not be entered (154).
+bool CallEventFunction(Interpreter& interp, const FunctionRecord& function, Variant* result = nullptr,
+                       CallKind kind = CallKind::Event);
 
 // The statements of function bodies. `tokens` starts with the keyword.
 bool ExecuteReturn(Interpreter& interp, std::span<const Token> tokens);

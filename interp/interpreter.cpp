@@ -12,12 +12,12 @@ struct Interpreter::OwnReporter {
     ErrorReporter reporter{lines};
 };
 
-Interpreter::Interpreter(ErrorReporter& reporter) : reporter_(reporter), frames_(1) {
+Interpreter::Interpreter(ErrorReporter& reporter) : reporter_(reporter), levels_(1) {
     hooks_.callUserFunction = CallUserFunction;
 }
 
 Interpreter::Interpreter()
-    : ownReporter_(std::make_unique<OwnReporter>()), reporter_(ownReporter_->reporter), frames_(1) {
+    : ownReporter_(std::make_unique<OwnReporter>()), reporter_(ownReporter_->reporter), levels_(1) {
     hooks_.callUserFunction = CallUserFunction;
 }
 
@@ -41,9 +41,7 @@ bool Interpreter::ExecuteLine(size_t lineIndex) {
 
 void Interpreter::ReleaseScriptValues() {
     blocks_.Clear();
-    withObject_ = Variant(Text());
-    withLine_ = 0;
-    frames_.assign(1, CallFrame{});
+    levels_.assign(1, CallLevel{});
     eventMacros_.clear();
     variables_.Reset();
 }

@@ -16,6 +16,7 @@
 
 #include "interp/blocks.h"
 #include "interp/builtin_table.h"
+#include "interp/call_level.h"
 #include "interp/functions.h"
 #include "interp/options.h"
 #include "interp/run_loop.h"
@@ -95,16 +96,6 @@ enum RuntimeMessage : int32_t {
     kMsgNoSuchFunction = 184,
     kMsgReservedExitCode = 185,
     kMsgCannotParse = 5000,
-};
-
-// One per active user-function call, plus the bottom frame of the main script.
-struct CallFrame {
-    Variant returnValue;
-    bool returnSet = false;
-    int32_t error = 0;  // @error
-    bool errorSetByScript = false;
-    Variant extended;  // @extended, normally Int32
-    bool extendedSetByScript = false;
 };
 
 // What the host knows about the run and the macros show. The host fills the
@@ -194,14 +185,16 @@ public:
     const BuiltinTable& Builtins() const noexcept { return *builtins_; }
     void SetBuiltins(const BuiltinTable& table) noexcept { builtins_ = &table; }
     // An Object while a With block is active, else the empty String.
-    Variant& WithObject() noexcept { return withObject_; }
-    EvaluationScratch& Scratch() noexcept { return scratch_; }
-    // Nested evaluations of the current call level. A user-function call
-    // saves it, starts its body at 0 and restores it on return.
-    int& ExpressionNesting() noexcept { return expressionNesting_; }
+    const Variant& WithObject() const noexcept { return Level().withObject; }
     // The line of the active With statement (0: none): leaving a loop that
     // holds it ends the With block.
-    size_t& WithLine() noexcept { return withLine_; }
+    size_t WithLine() const noexcept { return Level().withLine; }
+    // Starts a With block on the current line; EndWith ends it.
+    void BeginWith(Variant object);
+    void EndWith();
+    EvaluationScratch& Scratch() noexcept { return scratch_; }
+    // Nested evaluations of the current call level.
+    int ExpressionNesting() const noexcept { return Level().expressionNesting; }
 
     // ---- the script's structure and the run (blocks, functions, run loop) ----
     const TokenCache* TokenLines() const noexcept { return tokenCache_; }
@@ -213,18 +206,28 @@ public:
     // object, open blocks, event macros) once the run is over.
     void ReleaseScriptValues();
 
+    // ---- call levels (interp/call_level.cpp) ----
+    // The record of the current level. A function call enters a level of its
+    // own: the caller's line, open blocks and local scope are saved, and the
+    // new level starts with a fresh scope and frame, no With block, no wait,
+    // no nested evaluation and @NumParams = `argumentCount`; an event call
+    // also saves the level slots. LeaveLevel puts all of it back, passing
+    // what a script call set with SetError and SetExtended to its caller.
+    // The main script's level is never left.
+    CallLevel& Level() noexcept { return levels_.back(); }
+    const CallLevel& Level() const noexcept { return levels_.back(); }
+    void EnterLevel(CallKind kind, int32_t argumentCount);
+    void LeaveLevel();
+    size_t LevelCount() const noexcept { return levels_.size(); }
+    // The state of a subsystem that event calls save and restore (see
+    // LevelSlot); kept for the whole run.
+    void AddLevelSlot(LevelSlot& slot) { levelSlots_.push_back(&slot); }
+
     // ---- call frames: @error and @extended ----
-    CallFrame& TopFrame() { return frames_.back(); }
-    const CallFrame& TopFrame() const { return frames_.back(); }
-    void PushFrame() { frames_.emplace_back(); }
-    // The bottom frame (the main script) is never popped.
-    void PopFrame() {
-        if (frames_.size() > 1) frames_.pop_back();
-    }
-    size_t FrameCount() const noexcept { return frames_.size(); }
-    // @NUMPARAMS: the arguments given to the current user-function call; a
-    // call saves it, sets it and restores it on return.
-    int32_t& NumParams() noexcept { return numParams_; }
+    CallFrame& TopFrame() { return Level().frame; }
+    const CallFrame& TopFrame() const { return Level().frame; }
+    // @NUMPARAMS: the arguments given to the current user-function call.
+    int32_t NumParams() const noexcept { return Level().numParams; }
 
     // @error and @extended of the top frame. Built-ins report their failures
     // with setByScript false; SetError/SetExtended set it.
@@ -257,21 +260,20 @@ private:
     const TokenCache* tokenCache_ = nullptr;
     size_t currentLine_ = 0;
     Variables variables_;
-    std::vector<CallFrame> frames_;
+    // A deque, so that the record of a level stays where it is while the
+    // levels above it come and go.
+    std::deque<CallLevel> levels_;
+    std::vector<LevelSlot*> levelSlots_;
     RuntimeOptions options_;
     HostFacts host_;
     std::vector<std::pair<Text, Variant>> eventMacros_;  // a handful, looked up in order
     InterpreterHooks hooks_;
     const BuiltinTable* builtins_ = &UnservedBuiltins();
-    Variant withObject_;
-    size_t withLine_ = 0;
     BlockMap structure_;
     BlockStack blocks_;
     FunctionTable functions_;
     RunState run_;
     EvaluationScratch scratch_;
-    int expressionNesting_ = 0;
-    int32_t numParams_ = 0;
 };
 
 }  // namespace korvex

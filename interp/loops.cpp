@@ -25,10 +25,7 @@ size_t LoopEnd(Interpreter& interp, int32_t unclosed) {
 // Leaving a loop's body leaves a With block begun inside it.
 void LeaveWithInside(Interpreter& interp, const BlockRecord& loop) {
     size_t with = interp.WithLine();
-    if (with > loop.startLine && with < loop.endLine) {
-        interp.WithObject() = Variant(Text());
-        interp.WithLine() = 0;
-    }
+    if (with > loop.startLine && with < loop.endLine) interp.EndWith();
 }
 
 bool ExecuteWhile(Interpreter& interp, Tokens tokens, size_t& nextLine) {

@@ -23,14 +23,20 @@ RunLoopHost& RunState::LoopHost() {
     return host ? *host : servesNothing;
 }
 
+void RunState::AddEventSource(EventRank rank, EventSource& source) {
+    auto after = std::find_if(eventSources.begin(), eventSources.end(),
+                              [rank](const auto& entry) { return entry.first > rank; });
+    eventSources.insert(after, {rank, &source});
+}
+
 namespace {
 
 // Calls the user function `name` for the host; a name that is no function
 // (any more) is passed over. True when the function ran.
-bool CallByName(Interpreter& interp, const Text& name) {
+bool CallByName(Interpreter& interp, const Text& name, CallKind kind) {
     const FunctionRecord* function = interp.Functions().FindAnyCase(name.view());
     if (!function) return false;
-    CallEventFunction(interp, *function);
+    CallEventFunction(interp, *function, nullptr, kind);
     return true;
 }
 
@@ -39,7 +45,7 @@ void CallStartFunctions(Interpreter& interp) {
     const std::vector<Text> names = interp.Run().startFunctions;
     for (const Text& name : names) {
         if (interp.Stopping()) return;
-        CallByName(interp, name);
+        CallByName(interp, name, CallKind::StartOrExit);
     }
 }
 
@@ -58,7 +64,7 @@ bool RunDueAdlibs(Interpreter& interp) {
         entry.lastRun = now;
         entry.running = true;
         Text name = entry.function;  // the entry may move while the function runs
-        ran |= CallByName(interp, name);
+        ran |= CallByName(interp, name, CallKind::Event);
         run.adlibs[i].running = false;
     }
     std::erase_if(run.adlibs, [](const AdlibEntry& entry) { return entry.removed; });
@@ -66,21 +72,39 @@ bool RunDueAdlibs(Interpreter& interp) {
     return ran;
 }
 
-// One step of the wait in progress; finishing it ends the waiting loop.
-void WaitStep(Interpreter& interp) {
+// The adlib functions, served as an event source of the core's own.
+class AdlibPass : public EventSource {
+public:
+    bool Serve(Interpreter& interp) override { return RunDueAdlibs(interp); }
+};
+AdlibPass adlibPass;  // holds nothing: the list is the RunState's
+
+bool Paused(const RunState& run) { return run.paused && !run.inNativeCallback; }
+
+// Serves the first source, in rank order, that has an event; while the
+// script is paused only the hot keys. Walked by index: a function served may
+// register another source.
+bool ServeOneEvent(Interpreter& interp) {
+    RunState& run = interp.Run();
+    for (size_t i = 0; i < run.eventSources.size(); ++i) {
+        auto [rank, source] = run.eventSources[i];
+        if (rank != EventRank::HotKey && Paused(run)) return false;
+        if (source->Serve(interp)) return true;
+    }
+    return false;
+}
+
+// One step of the wait in progress; its end (the condition met, or the
+// time-out passed) ends the waiting loop.
+void StepWait(Interpreter& interp, ActiveWait& active) {
     RunState& run = interp.Run();
     RunLoopHost& host = run.LoopHost();
-    bool over;
-    if (run.wait.state == kWaitSleep) {
-        host.Sleep(10);
-        over = run.wait.timeout != 0 && host.Now() - run.wait.start >= run.wait.timeout;
-    } else {
-        over = host.WaitStep(interp, run.wait.state);
-    }
-    if (over) {
-        run.wait.state = kWaitNone;
-        run.returnFlag = true;
-    }
+    bool met = active.wait->Step(interp);
+    host.AfterWaitStep();
+    if (!met && (active.timeout == 0 || host.Now() - active.start < active.timeout)) return;
+    active.met = met;
+    active.wait = nullptr;
+    run.returnFlag = true;
 }
 
 // Executes the line `next` and moves `next` on. False when the statement
@@ -104,7 +128,34 @@ bool MayPump(Interpreter& interp) {
     return !run.inNativeCallback && (!run.inMessageHandler || interp.Stopping());
 }
 
+// The pump step of a turn. False when the run is stopping.
+bool PumpStep(Interpreter& interp) {
+    RunState& run = interp.Run();
+    if (MayPump(interp) && !run.LoopHost().PumpMessages(interp)) {
+        run.quitSeen = true;
+        interp.Reporter().SetStopRequested(true);
+    }
+    if (run.exitRequested) {
+        run.exitRequested = false;
+        run.paused = false;
+        interp.Reporter().SetStopRequested(true);
+    }
+    return !interp.Stopping();
+}
+
 }  // namespace
+
+RunState::RunState() { AddEventSource(EventRank::Adlib, adlibPass); }
+
+bool ServeQueueOnce(Interpreter& interp) {
+    bool going = PumpStep(interp);
+    // Inside a Windows callback nothing could end the pause.
+    while (going && Paused(interp.Run()) && MayPump(interp)) {
+        interp.Run().LoopHost().Sleep(10);
+        going = PumpStep(interp);
+    }
+    return going;
+}
 
 void ReportNestingTooDeep(Interpreter& interp, int64_t column) {
     // Code built at run time cannot swallow this one: going on would only
@@ -128,31 +179,19 @@ bool RunLoop(Interpreter& interp, size_t startLine) {
         CallStartFunctions(interp);
     }
     RunLoopHost& host = run.LoopHost();
-    ErrorReporter& reporter = interp.Reporter();
     size_t next = startLine;
     bool abandoned = false;
     run.returnFlag = false;
     while (!run.quitSeen && !run.returnFlag) {
-        if (MayPump(interp) && !host.PumpMessages(interp)) {
-            run.quitSeen = true;
-            reporter.SetStopRequested(true);
-        }
-        if (run.exitRequested) {
-            run.exitRequested = false;
-            run.paused = false;
-            reporter.SetStopRequested(true);
-        }
-        if (interp.Stopping()) break;
-        if (host.ServeHotKey(interp)) continue;
-        if (run.paused && !run.inNativeCallback) {
+        if (!PumpStep(interp)) break;
+        if (ServeOneEvent(interp)) continue;
+        if (Paused(run)) {
             host.Sleep(10);
             continue;
         }
-        if (RunDueAdlibs(interp) || host.ServeGuiEvent(interp) || host.ServeComEvent(interp) ||
-            host.ServeTrayEvent(interp))
-            continue;
-        if (run.wait.state != kWaitNone) {
-            WaitStep(interp);
+        ActiveWait& wait = interp.Level().wait;
+        if (wait.wait) {
+            StepWait(interp, wait);
         } else if (next == 0) {
             break;  // a waiting loop whose wait is already over
         } else if (!ExecuteNextLine(interp, next)) {
@@ -168,6 +207,15 @@ bool RunLoop(Interpreter& interp, size_t startLine) {
     }
     --run.depth;
     return !abandoned;
+}
+
+WaitOutcome WaitInRunLoop(Interpreter& interp, Wait& wait, uint32_t timeout) {
+    ActiveWait& active = interp.Level().wait;
+    active = {&wait, interp.Run().LoopHost().Now(), timeout};
+    bool waited = RunLoop(interp, 0);
+    WaitOutcome outcome{active.met, waited && !interp.Stopping() ? 0 : 1};
+    active = ActiveWait{};
+    return outcome;
 }
 
 void RequestExit(Interpreter& interp, int32_t method) {
@@ -197,25 +245,31 @@ void RunExitSequence(Interpreter& interp) {
     reporter.SetStopRequested(false);
     // Copied: an exit function may unregister itself or others.
     const std::vector<Text> names = run.exitFunctions;
-    for (auto name = names.rbegin(); name != names.rend(); ++name) CallByName(interp, *name);
+    for (auto name = names.rbegin(); name != names.rend(); ++name) CallByName(interp, *name, CallKind::StartOrExit);
     reporter.SetStopRequested(true);
 }
 
 namespace {
 
+// Sleep's wait: nothing to wait for but its time-out.
+class SleepWait : public Wait {
+public:
+    bool Step(Interpreter& interp) override {
+        interp.Run().LoopHost().Sleep(10);
+        return false;
+    }
+};
+
 // Sleep(milliseconds): waits in a nested loop, so that everything else goes
 // on being served; nothing at all for 0 or less.
 int SleepBuiltin(Interpreter& interp, ArgumentList& arguments, Variant&) {
-    RunState& run = interp.Run();
     int32_t milliseconds = arguments[0].ToInt32();
     if (milliseconds <= 0) {
-        run.LoopHost().Sleep(0);
+        interp.Run().LoopHost().Sleep(0);
         return 0;
     }
-    run.wait = {kWaitSleep, run.LoopHost().Now(), static_cast<uint32_t>(milliseconds)};
-    bool waited = RunLoop(interp, 0);
-    run.wait.state = kWaitNone;
-    return waited && !interp.Stopping() ? 0 : 1;
+    SleepWait wait;
+    return WaitInRunLoop(interp, wait, static_cast<uint32_t>(milliseconds)).status;
 }
 
 // OnKorvexExitRegister(function): appends a user function to the exit

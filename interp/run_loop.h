@@ -4,12 +4,14 @@
 // runs in a nested RunLoop; the outermost one ends the run with the exit
 // sequence.
 //
-// What the loop needs from the system and from the subsystems that serve
-// events comes through a RunLoopHost, so that the loop itself runs anywhere.
+// What the loop needs from the system comes through a RunLoopHost, so that
+// the loop itself runs anywhere; the subsystems plug in their event sources
+// (RunState::AddEventSource) and the waits of their built-ins (Wait).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "value/text.h"
@@ -21,17 +23,6 @@ class Interpreter;
 // The nesting depth of run loops is limited so that deep recursion ends with
 // message 154 rather than a stack overflow. The main script is loop 1.
 inline constexpr int32_t kMaxRunLoops = 1900;
-
-// What the innermost loop does when it is not executing lines.
-enum WaitState : int32_t {
-    kWaitNone = 0,    // execute lines
-    kWaitSleep = 2,   // Sleep
-    kWaitWindowFirst = 3,  // 3 ... 6: the window waits
-    kWaitWindowLast = 6,
-    kWaitProcessRun = 7,    // RunWait, ShellExecuteWait
-    kWaitProcess = 8,       // ProcessWait
-    kWaitProcessClose = 9,  // ProcessWaitClose
-};
 
 // How the run ended, as @EXITMETHOD shows it.
 enum ExitMethod : int32_t {
@@ -48,20 +39,59 @@ public:
     // Removes and dispatches every pending window message; false when
     // WM_QUIT was among them.
     virtual bool PumpMessages(Interpreter&) { return true; }
-    // Each serves at most one pending event and tells whether it did.
-    virtual bool ServeHotKey(Interpreter&) { return false; }
-    virtual bool ServeGuiEvent(Interpreter&) { return false; }
-    virtual bool ServeComEvent(Interpreter&) { return false; }
-    virtual bool ServeTrayEvent(Interpreter&) { return false; }
-    // One 10 ms step of a window or process wait (states 3 to 9); true when
-    // the wait is over (its result set by the waiting built-in's subsystem).
-    virtual bool WaitStep(Interpreter&, int32_t /*state*/) { return true; }
+    // A step of a wait has just taken about 10 ms: the queue is due at the
+    // next pump.
+    virtual void AfterWaitStep() {}
     virtual void Sleep(uint32_t milliseconds);
     // Milliseconds of a clock that wraps after 49.7 days.
     virtual uint32_t Now();
     virtual void StopTransfers() {}
     // After the outermost loop: the main window goes and its messages end.
     virtual void EndRun(Interpreter&) {}
+};
+
+// What a waiting built-in waits for (Sleep's time, a window, a process). The
+// built-in hands it to WaitInRunLoop, which makes it the wait of the current
+// call level; the run loop then steps it once per turn, in between the
+// messages and events it serves, until it is over.
+class Wait {
+public:
+    virtual ~Wait() = default;
+    // Takes about 10 ms (the wait sleeps or waits on something itself) and
+    // tells whether the awaited condition now holds.
+    virtual bool Step(Interpreter& interp) = 0;
+};
+
+// The wait in progress at a call level, with its time-out.
+struct ActiveWait {
+    Wait* wait = nullptr;  // none: the level executes lines
+    uint32_t start = 0;
+    uint32_t timeout = 0;  // milliseconds; 0: none
+    bool met = false;      // the condition held before the time-out
+};
+
+struct WaitOutcome {
+    bool met = false;  // the condition held before the time-out
+    int status = 0;    // the built-in's status: 1 when the run is stopping
+};
+
+// Waits in a nested run loop, which goes on serving messages and events,
+// until the condition of `wait` holds, `timeout` milliseconds (0: none) have
+// passed or the run stops.
+WaitOutcome WaitInRunLoop(Interpreter& interp, Wait& wait, uint32_t timeout);
+
+// Where an event source stands in the order a turn of the loop serves them.
+// Hot keys are served while the script is paused, the others only when it is
+// not (or inside a native callback, where the pause does not count).
+enum class EventRank : uint8_t { HotKey, Adlib, GuiEvent, ComEvent, TrayEvent };
+
+// Something that queues events for script functions: hot keys, the adlib
+// functions, GUI, COM and tray events.
+class EventSource {
+public:
+    virtual ~EventSource() = default;
+    // Serves at most one pending event; true when it did, which ends the turn.
+    virtual bool Serve(Interpreter& interp) = 0;
 };
 
 struct AdlibEntry {
@@ -74,6 +104,8 @@ struct AdlibEntry {
 
 // The process-wide state of the run loops.
 struct RunState {
+    RunState();
+
     RunLoopHost* host = nullptr;  // none: a host that serves nothing
     int32_t depth = 0;            // active run loops
     bool returnFlag = false;      // leave the innermost loop
@@ -86,22 +118,22 @@ struct RunState {
     bool inMessageHandler = false;
     bool trayMenuEnabled = true;
     int32_t exitMethod = kExitByEnd;
-    struct Wait {
-        int32_t state = kWaitNone;
-        uint32_t start = 0;
-        uint32_t timeout = 0;  // 0: none
-    } wait;
 
     std::vector<Text> startFunctions;  // #OnKorvexStartRegister, in order
     std::vector<Text> exitFunctions;   // in order of registration
     std::vector<AdlibEntry> adlibs;
     bool adlibsRunning = false;
 
+    // In rank order; sources of one rank in order of registration. The
+    // adlib functions are the core's own source, there from the start.
+    std::vector<std::pair<EventRank, EventSource*>> eventSources;
+    void AddEventSource(EventRank rank, EventSource& source);
+
     RunLoopHost& LoopHost();
 };
 
 // Runs lines from `startLine` until the return flag or the stop flag ends
-// this loop; with 0, serves the wait state set by the caller until it is
+// this loop; with 0, serves the wait of the current call level until it is
 // over. False when the nesting limit was reached (154, reported) or the loop
 // was abandoned because a statement failed without stopping the run (an
 // error while errors are suppressed).
@@ -111,6 +143,12 @@ bool RunLoop(Interpreter& interp, size_t startLine);
 bool NestingLimitReached(Interpreter& interp, int64_t column);
 // Reports 154, even while errors are suppressed; the script stops.
 void ReportNestingTooDeep(Interpreter& interp, int64_t column);
+
+// One pump step of a turn for work that runs long without returning to the
+// loop: takes the pending messages (not inside a Windows callback), turns
+// WM_QUIT and an exit request into the stop, and while the script is paused
+// waits, pumping, until it goes on. False when the run is stopping.
+bool ServeQueueOnce(Interpreter& interp);
 
 // The exit request of the tray menu and of closing the main window: the run
 // ends through the exit sequence at the next turn.

@@ -54,15 +54,13 @@ bool ExecuteWith(Interpreter& interp, Tokens tokens) {
     Variant object;
     if (!EvaluateExpression(interp, tokens, position, object) || !EndsLine(interp, tokens, position)) return false;
     if (object.Type() != VariantType::Object) return RaiseAndFail(interp, kMsgWithNotObject, first.column);
-    interp.WithObject() = std::move(object);
-    interp.WithLine() = interp.CurrentLine();
+    interp.BeginWith(std::move(object));
     return true;
 }
 
 bool ExecuteEndWith(Interpreter& interp, Tokens tokens) {
     if (!EndsLine(interp, tokens, 1)) return false;
-    interp.WithObject() = Variant(Text());
-    interp.WithLine() = 0;
+    interp.EndWith();
     return true;
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "host/error_report.h"
 #include "interp/interpreter.h"
 #include "interp/library/builtins_string.h"
 #include "interp/run_loop.h"
@@ -202,35 +201,6 @@ int DirMoveBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
     return 0;
 }
 
-// Keeps the program answering during a long walk: about every 10 ms the
-// message queue is served as the run loop serves it, and while the script is
-// paused the walk waits. False when the process has been asked to quit: the
-// walk is then abandoned and the script stops.
-class QueueService {
-public:
-    explicit QueueService(Interpreter& interp) : interp_(interp), last_(interp.Run().LoopHost().Now()) {}
-    bool Serve() {
-        RunState& run = interp_.Run();
-        RunLoopHost& host = run.LoopHost();
-        // Inside a Windows callback the system waits for the script: no pumping then.
-        if (host.Now() - last_ < 10 || run.inNativeCallback || run.inMessageHandler) return !interp_.Stopping();
-        do {
-            if (!host.PumpMessages(interp_)) {
-                run.quitSeen = true;
-                interp_.Reporter().SetStopRequested(true);
-            }
-            if (interp_.Stopping()) return false;
-            if (run.paused) host.Sleep(10);
-        } while (run.paused);
-        last_ = host.Now();
-        return true;
-    }
-
-private:
-    Interpreter& interp_;
-    uint32_t last_;
-};
-
 // DirGetSize(path [, flag]): flag 1 gives [bytes, files, folders], flag 2
 // counts the top folder only.
 int DirGetSizeBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
@@ -242,9 +212,16 @@ int DirGetSizeBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) 
         return 0;
     }
     int64_t bytes = 0, files = 0, folders = 0;
-    QueueService queue(interp);
+    // A long walk keeps the program answering: about every 10 ms the queue is
+    // served, and while the script is paused the walk waits. When the run
+    // stops meanwhile the walk is abandoned.
+    RunLoopHost& host = interp.Run().LoopHost();
+    uint32_t served = host.Now();
     bool walked = WalkTree(path, {.recurse = !(flag & 2), .visit = [&](const TreeEntry& entry) {
-                                      if (!queue.Serve()) return false;
+                                      if (host.Now() - served >= 10) {
+                                          if (!ServeQueueOnce(interp)) return false;
+                                          served = host.Now();
+                                      }
                                       // A link holds nothing of the tree's own.
                                       if (entry.found.IsLink()) return true;
                                       if (entry.found.IsFolder()) {

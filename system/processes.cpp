@@ -1,5 +1,11 @@
-#include "system/processes.h"
-
+// Processes: starting programs (RUN, RUNWAIT, RUNAS, RUNASWAIT, SHELLEXECUTE,
+// SHELLEXECUTEWAIT), and finding, waiting for, listing, closing and
+// measuring them (PROCESSEXISTS, PROCESSWAIT, PROCESSWAITCLOSE, PROCESSLIST,
+// PROCESSCLOSE, PROCESSSETPRIORITY, PROCESSGETSTATS).
+//
+// A script names a process by a text: one of digits only is a process id,
+// any other text an executable's file name (name and extension, no path)
+// compared without regard to case; the first process that matches is used.
 #include <windows.h>
 #include <aclapi.h>
 #include <psapi.h>
@@ -159,55 +165,53 @@ Lookup FindProcess(const ProcessDesignation& designation, DWORD& id) {
 
 // ---- waiting ------------------------------------------------------------------
 
-// A process wait in progress: RunWait and ShellExecuteWait (state 7),
-// ProcessWait (8) and ProcessWaitClose (9). The run loop steps the innermost
-// one through ProcessWaitStep; a wait started by an event function while
-// another is in progress stacks on it.
-struct ProcessWait {
-    int32_t state;
-    HANDLE process = nullptr;  // 7 and 9: the process to wait for; 9 without it: polls `designation`
-    ProcessDesignation designation = ProcessDesignation::ById(0);
-    DWORD foundId = 0;      // 8: the process that appeared
-    bool finished = false;  // the condition was met before the time-out
-    ProcessWait* outer = nullptr;
+// The waits of the process built-ins; the run loop steps them between the
+// messages and events it serves.
 
-    // One step of at most 10 ms; true when the condition holds.
-    bool Step() {
-        switch (state) {
-            case kWaitProcessRun: return WaitForSingleObject(process, 10) != WAIT_TIMEOUT;
-            case kWaitProcess:
-                if (FindProcess(designation, foundId) == Lookup::Found) return true;
-                break;
-            default:
-                if (process) return WaitForSingleObject(process, 10) != WAIT_TIMEOUT;
-                // A process we may not open: only its absence from the list
-                // tells that it has ended.
-                DWORD still = 0;
-                if (FindProcess(designation, still) == Lookup::NotFound) return true;
-                break;
-        }
+// RunWait and ShellExecuteWait: the started process ends.
+class StartedProcessEnds : public Wait {
+public:
+    explicit StartedProcessEnds(HANDLE process) : process_(process) {}
+    bool Step(Interpreter&) override { return WaitForSingleObject(process_, 10) != WAIT_TIMEOUT; }
+
+private:
+    HANDLE process_;
+};
+
+// ProcessWait: a matching process exists.
+class ProcessAppears : public Wait {
+public:
+    explicit ProcessAppears(ProcessDesignation designation) : designation_(std::move(designation)) {}
+    bool Step(Interpreter&) override {
+        if (FindProcess(designation_, foundId_) == Lookup::Found) return true;
         Sleep(10);
         return false;
     }
+    DWORD FoundId() const { return foundId_; }
+
+private:
+    ProcessDesignation designation_;
+    DWORD foundId_ = 0;
 };
 
-ProcessWait* innermostWait = nullptr;
+// ProcessWaitClose: the process ends.
+class ProcessEnds : public Wait {
+public:
+    // `process` may be null: a process we may not open.
+    ProcessEnds(HANDLE process, DWORD id) : process_(process), designation_(ProcessDesignation::ById(id)) {}
+    bool Step(Interpreter&) override {
+        if (process_) return WaitForSingleObject(process_, 10) != WAIT_TIMEOUT;
+        // Only its absence from the list tells that it has ended.
+        DWORD still = 0;
+        if (FindProcess(designation_, still) == Lookup::NotFound) return true;
+        Sleep(10);
+        return false;
+    }
 
-// Waits in a nested run loop, which goes on serving messages and events,
-// until the condition holds or `timeoutMs` (0: none) passes. False when the
-// wait timed out; `status` is the handler's status (non-zero when the run
-// is stopping).
-bool WaitInRunLoop(Interpreter& interp, ProcessWait& wait, DWORD timeoutMs, int& status) {
-    RunState& run = interp.Run();
-    run.wait = {wait.state, run.LoopHost().Now(), timeoutMs};
-    wait.outer = innermostWait;
-    innermostWait = &wait;
-    bool waited = RunLoop(interp, 0);
-    innermostWait = wait.outer;
-    run.wait.state = kWaitNone;
-    status = waited && !interp.Stopping() ? 0 : 1;
-    return wait.finished;
-}
+private:
+    HANDLE process_;
+    ProcessDesignation designation_;
+};
 
 // The pause after a successful process wait, as after a window wait.
 void AfterWait(Interpreter& interp) {
@@ -218,12 +222,12 @@ void AfterWait(Interpreter& interp) {
 // exit code.
 int WaitForExitCode(Interpreter& interp, HANDLE process, Variant& result) {
     ScopedHandle owned(process);
-    ProcessWait wait{kWaitProcessRun, process};
-    int status = 0;
+    StartedProcessEnds wait(process);
+    WaitOutcome outcome = WaitInRunLoop(interp, wait, 0);
     DWORD code = 0;
-    if (!WaitInRunLoop(interp, wait, 0, status) || !GetExitCodeProcess(process, &code)) code = 0;
+    if (!outcome.met || !GetExitCodeProcess(process, &code)) code = 0;
     result.SetInt32(static_cast<int32_t>(code));
-    return status;
+    return outcome.status;
 }
 
 // ---- standard handles of a child ------------------------------------------------
@@ -774,20 +778,20 @@ int ProcessCloseBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& r
 }
 
 int ProcessWaitBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    ProcessWait wait{kWaitProcess};
-    wait.designation = ProcessDesignation(arguments[0].ToText());
-    if (wait.designation.IsIdZero()) {
+    ProcessDesignation designation(arguments[0].ToText());
+    if (designation.IsIdZero()) {
         Fail(interp, result, 1);
         return 0;
     }
-    int status = 0;
-    if (!WaitInRunLoop(interp, wait, TimeoutMs(arguments, 1), status)) {
+    ProcessAppears wait(std::move(designation));
+    WaitOutcome outcome = WaitInRunLoop(interp, wait, TimeoutMs(arguments, 1));
+    if (!outcome.met) {
         result.SetInt32(0);
-        return status;
+        return outcome.status;
     }
     AfterWait(interp);
-    result.SetDouble(wait.foundId);
-    return status;
+    result.SetDouble(wait.FoundId());
+    return outcome.status;
 }
 
 int ProcessWaitCloseBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
@@ -800,17 +804,16 @@ int ProcessWaitCloseBuiltin(Interpreter& interp, ArgumentList& arguments, Varian
     }
     if (lookup == Lookup::NotFound) return 0;
     ScopedHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, id));
-    ProcessWait wait{kWaitProcessClose, process.get()};
-    wait.designation = ProcessDesignation::ById(id);
-    int status = 0;
-    if (!WaitInRunLoop(interp, wait, TimeoutMs(arguments, 1), status)) {
+    ProcessEnds wait(process.get(), id);
+    WaitOutcome outcome = WaitInRunLoop(interp, wait, TimeoutMs(arguments, 1));
+    if (!outcome.met) {
         result.SetInt32(0);
-        return status;
+        return outcome.status;
     }
     DWORD code = 0;
     if (process && GetExitCodeProcess(process.get(), &code)) interp.SetExtendedValue(static_cast<int32_t>(code));
     AfterWait(interp);
-    return status;
+    return outcome.status;
 }
 
 int ProcessListBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
@@ -881,17 +884,6 @@ int ProcessGetStatsBuiltin(Interpreter& interp, ArgumentList& arguments, Variant
 }
 
 }  // namespace
-
-bool ProcessWaitStep(Interpreter& interp, int32_t state) {
-    ProcessWait* wait = innermostWait;
-    if (!wait || wait->state != state) return true;
-    if (wait->Step()) {
-        wait->finished = true;
-        return true;
-    }
-    RunState& run = interp.Run();
-    return run.wait.timeout != 0 && run.LoopHost().Now() - run.wait.start >= run.wait.timeout;
-}
 
 constexpr BuiltinRow kProcessBuiltins[] = {
     {u"RUN", 1, 4, RunBuiltin},

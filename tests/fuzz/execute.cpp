@@ -166,7 +166,7 @@ private:
         const char* broken = nullptr;
         if (reporter_.Suppressed()) broken = "errors are still suppressed";
         if (interp_.Run().depth != 1) broken = "the run-loop depth changed";
-        if (interp_.Vars().InCall() || interp_.FrameCount() != 1) broken = "a scope or frame was left behind";
+        if (interp_.Vars().InCall() || interp_.LevelCount() != 1) broken = "a scope or frame was left behind";
         if (interp_.Scratch().values.size() != 0 || interp_.Scratch().operators.size() != 0 ||
             interp_.Scratch().argumentListsInUse != 0 || interp_.ExpressionNesting() != 0)
             broken = "the evaluator's state was not restored";

@@ -57,13 +57,13 @@ TEST_F(BuiltinsCoreTest, FrameHelpers) {
     EXPECT_FALSE(interp.TopFrame().extendedSetByScript);
 
     interp.SetErrorValue(7, true);
-    interp.PushFrame();  // a call level starts clean
+    interp.EnterLevel(CallKind::Event, 0);  // a call level starts clean
     EXPECT_EQ(interp.TopFrame().error, 0);
     EXPECT_EQ(Eval(u"@error"), "Int32:0");
-    interp.PopFrame();
+    interp.LeaveLevel();
     EXPECT_EQ(Eval(u"@error"), "Int32:7");
-    interp.PopFrame();  // the main script's frame stays
-    EXPECT_EQ(interp.FrameCount(), 1u);
+    interp.LeaveLevel();  // the main script's frame stays
+    EXPECT_EQ(interp.LevelCount(), 1u);
 }
 
 TEST_F(BuiltinsCoreTest, UBound) {

@@ -298,10 +298,10 @@ TEST_F(EvaluatorTest, ObjectsHandTheirMembersToTheMemberHook) {
         {u"$obj", "Object:"},
     });
     EXPECT_EQ(Eval(u".Name"), "error 167 at 0");
-    interp.WithObject() = MakeObject();
+    interp.BeginWith(MakeObject());
     EXPECT_EQ(Eval(u".Name"), "String:Name");
     EXPECT_EQ(Eval(u"1 + .x"), "Double:1");  // the String "x" is 0
-    interp.WithObject().SetText(Text());
+    interp.EndWith();
 
     // A hook that consumes nothing cannot stall the evaluator.
     interp.Hooks().memberAccess = [](Interpreter&, Tokens, size_t&, Variant&) { return true; };

@@ -141,7 +141,7 @@ TEST_F(MacrosTest, HostFactsAndErrorState) {
     interp.Host().compiled = true;
     interp.Host().trayIconVisible = true;
     interp.Host().hotKeyPressed = Text(u"^!k");
-    interp.NumParams() = 3;
+    interp.Level().numParams = 3;
     interp.SetExtendedVariant(Str(u"more"));
     const std::pair<std::u16string_view, std::string> facts[] = {
         {u"SCRIPTFULLPATH", "String:C:\\work\\scripts\\run.kvx"},

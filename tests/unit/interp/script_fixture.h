@@ -75,6 +75,7 @@ protected:
         interp.Run().host = &host;
         interp.Run().exitFunctions = exitFunctions;
         interp.Run().startFunctions = startFunctions;
+        for (const auto& [rank, source] : eventSources) interp.Run().AddEventSource(rank, *source);
         reporter.SetExitCode(0);
         Outcome outcome;
         outcome.prepared = VerifyBlocks(cache, interp.Structure(), reporter) &&
@@ -103,6 +104,7 @@ protected:
     FakeHost host;
     std::vector<Text> exitFunctions;
     std::vector<Text> startFunctions;
+    std::vector<std::pair<EventRank, EventSource*>> eventSources;  // registered in this order
 
 private:
     static int AdlibRegisterBuiltin(Interpreter& interp, ArgumentList& arguments, Variant&) {
