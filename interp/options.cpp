@@ -5,7 +5,6 @@
 #include <iterator>
 #include <string_view>
 
-#include "host/error_report.h"
 #include "interp/builtins_registry.h"
 #include "interp/interpreter.h"
 
@@ -168,7 +167,6 @@ int OptBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
     } else if (!StoreValue(options, *row, spec, toDefault ? spec.defaultValue : value.ToInt32())) {
         interp.SetErrorValue(1);
     }
-    interp.Reporter().SetExitCodeOption(options.setExitCode);
     return 0;
 }
 

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <thread>
 
-#include "host/error_report.h"
 #include "interp/builtin_table.h"
 #include "interp/functions.h"
 #include "interp/interpreter.h"
@@ -88,7 +87,7 @@ void WaitStep(Interpreter& interp) {
 bool ExecuteNextLine(Interpreter& interp, size_t& next) {
     const TokenCache* lines = interp.TokenLines();
     if (!lines || next > lines->LineCount()) {
-        interp.Reporter().SetStopRequested(true);  // the end of the script
+        interp.Run().stopRequested = true;  // the end of the script
         return true;
     }
     size_t line = next;
@@ -109,8 +108,7 @@ bool MayPump(Interpreter& interp) {
 void ReportNestingTooDeep(Interpreter& interp, int64_t column) {
     // Code built at run time cannot swallow this one: going on would only
     // run into the same limit again, or into the end of the stack.
-    interp.Reporter().SetSuppressed(false);
-    interp.RaiseError(kMsgNestingTooDeep, column);
+    interp.RaiseUnsuppressedError(kMsgNestingTooDeep, column);
 }
 
 bool NestingLimitReached(Interpreter& interp, int64_t column) {
@@ -128,19 +126,18 @@ bool RunLoop(Interpreter& interp, size_t startLine) {
         CallStartFunctions(interp);
     }
     RunLoopHost& host = run.LoopHost();
-    ErrorReporter& reporter = interp.Reporter();
     size_t next = startLine;
     bool abandoned = false;
     run.returnFlag = false;
     while (!run.quitSeen && !run.returnFlag) {
         if (MayPump(interp) && !host.PumpMessages(interp)) {
             run.quitSeen = true;
-            reporter.SetStopRequested(true);
+            run.stopRequested = true;
         }
         if (run.exitRequested) {
             run.exitRequested = false;
             run.paused = false;
-            reporter.SetStopRequested(true);
+            run.stopRequested = true;
         }
         if (interp.Stopping()) break;
         if (host.ServeHotKey(interp)) continue;
@@ -187,18 +184,17 @@ void RunExitSequence(Interpreter& interp) {
     RunState& run = interp.Run();
     if (run.exitSequenceDone) return;
     run.exitSequenceDone = true;
-    ErrorReporter& reporter = interp.Reporter();
     Variant code;
-    code.SetInt32(reporter.ExitCode());
+    code.SetInt32(run.exitCode);
     interp.PublishEventMacro(u"EXITCODE", code);
     code.SetInt32(run.exitMethod);
     interp.PublishEventMacro(u"EXITMETHOD", code);
     run.paused = false;
-    reporter.SetStopRequested(false);
+    run.stopRequested = false;
     // Copied: an exit function may unregister itself or others.
     const std::vector<Text> names = run.exitFunctions;
     for (auto name = names.rbegin(); name != names.rend(); ++name) CallByName(interp, *name);
-    reporter.SetStopRequested(true);
+    run.stopRequested = true;
 }
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "host/error_report.h"
 #include "interp/builtins_string.h"
 #include "interp/interpreter.h"
 #include "interp/run_loop.h"
@@ -218,7 +217,7 @@ public:
         do {
             if (!host.PumpMessages(interp_)) {
                 run.quitSeen = true;
-                interp_.Reporter().SetStopRequested(true);
+                run.stopRequested = true;
             }
             if (interp_.Stopping()) return false;
             if (run.paused) host.Sleep(10);
