@@ -23,17 +23,27 @@ Interpreter::Interpreter() : Interpreter(ignoredDiagnostics) {}
 Interpreter::~Interpreter() = default;
 
 void Interpreter::RaiseError(int32_t messageId, int64_t column) {
-    if (run_.suppressionDepth > 0) return;
-    RaiseUnsuppressedError(messageId, column);
+    if (run_.suppressionDepth == 0) RaiseUnsuppressedError(messageId, column);
 }
 
 void Interpreter::RaiseUnsuppressedError(int32_t messageId, int64_t column) {
+    Raise(Diagnostic::Runtime(messageId, static_cast<int64_t>(currentLine_), column));
+}
+
+void Interpreter::RaiseErrorText(const Text& text) {
+    if (run_.suppressionDepth > 0) return;
+    Diagnostic diagnostic = Diagnostic::Runtime(kMsgExtraText, static_cast<int64_t>(currentLine_), -1);
+    diagnostic.text = text;
+    Raise(diagnostic);
+}
+
+void Interpreter::Raise(const Diagnostic& diagnostic) {
     if (run_.stopRequested) return;
-    diagnostics_.Report(Diagnostic::Runtime(messageId, static_cast<int64_t>(currentLine_), column));
+    diagnostics_.Report(diagnostic);
     run_.stopRequested = true;
     // The process's exit code is 32 bits: the ids from 4096 on (the lexer's,
     // raised for code that is no statement) wrap past the top of the range.
-    uint32_t withId = static_cast<uint32_t>(kErrorExitCodeBase) + static_cast<uint32_t>(messageId);
+    uint32_t withId = static_cast<uint32_t>(kErrorExitCodeBase) + static_cast<uint32_t>(diagnostic.messageId);
     run_.exitCode = options_.setExitCode ? static_cast<int32_t>(withId) : 1;
 }
 

@@ -106,7 +106,6 @@ public:
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
 
-    DiagnosticSink& Diagnostics() noexcept { return diagnostics_; }
     // Reports a runtime error at `column` of the current line (-1: no
     // marker); the script stops with the error's exit code. Nothing happens
     // while errors are suppressed or the run is already stopping.
@@ -114,6 +113,9 @@ public:
     // The same, even while errors are suppressed: for an error that code
     // built at run time must not swallow.
     void RaiseUnsuppressedError(int32_t messageId, int64_t column);
+    // An error inside an object statement: message 114, with `text` after
+    // the marker in place of the line's text.
+    void RaiseErrorText(const Text& text);
     // True once the run is stopping (an error, Exit, the end of the script).
     bool Stopping() const noexcept { return run_.stopRequested; }
 
@@ -188,6 +190,8 @@ public:
     void PublishEventMacro(std::u16string_view name, const Variant& value);
 
 private:
+    void Raise(const Diagnostic& diagnostic);
+
     DiagnosticSink& diagnostics_;
     const TokenCache* tokenCache_ = nullptr;
     size_t currentLine_ = 0;

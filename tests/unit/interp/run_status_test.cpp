@@ -39,6 +39,12 @@ TEST_F(RunStatusTest, AnErrorStopsTheRunWithItsExitCode) {
     EXPECT_EQ(errors.size(), 2u);
     EXPECT_EQ(run.exitCode, 2147479673);
 
+    run.stopRequested = false;
+    interp.RaiseErrorText(Text(u"bad member"));
+    EXPECT_EQ(Error(), (RaisedError{kMsgUndeclared, 10}));
+    EXPECT_EQ(errors.back(), (RaisedError{kMsgExtraText, 0}));
+    EXPECT_EQ(run.exitCode, 2147479666);
+
     // The exit code is 32 bits: a lexer id wraps past the top.
     run.stopRequested = false;
     interp.RaiseError(kMsgCannotParse, 0);
@@ -48,6 +54,7 @@ TEST_F(RunStatusTest, AnErrorStopsTheRunWithItsExitCode) {
 TEST_F(RunStatusTest, SuppressedErrorsAreNotReportedButNestingTooDeepIs) {
     run.suppressionDepth = 2;
     interp.RaiseError(kMsgUndeclared, 0);
+    interp.RaiseErrorText(Text(u"bad member"));
     EXPECT_TRUE(errors.empty());
     EXPECT_FALSE(interp.Stopping());
     EXPECT_EQ(run.exitCode, 0);
