@@ -45,7 +45,7 @@ bool Measure(int size, double& assignMs, double& argumentMs) {
     start = platform::PerformanceCounter();
     for (int i = 0; i < 1000; ++i) interp.ExecuteLine(3);
     argumentMs = Milliseconds(start);
-    return !reporter.StopRequested();
+    return !interp.Stopping();
 }
 
 }  // namespace

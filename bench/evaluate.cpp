@@ -57,7 +57,7 @@ int main() {
     for (int i = 0; i < 1000000; ++i) interp.ExecuteLine(5);
     double mixedMs = Milliseconds(start);
 
-    if (reporter.StopRequested()) {
+    if (interp.Stopping()) {
         std::puts("evaluate bench: a line failed");
         return 1;
     }

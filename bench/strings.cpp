@@ -75,7 +75,7 @@ int main() {
         int64_t start = platform::PerformanceCounter();
         for (int n = 0; n < kSteps[i].times; ++n) interp.ExecuteLine(i + 2);
         double ms = Milliseconds(start);
-        if (reporter.StopRequested()) {
+        if (interp.Stopping()) {
             std::printf("strings bench: step %s failed\n", kSteps[i].name);
             return 1;
         }

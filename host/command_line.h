@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "source/run_mode.h"
 #include "value/text.h"
 
 namespace korvex {
@@ -14,14 +15,6 @@ namespace korvex {
 // outside quotes an empty (but present) argument; an unclosed quote is put
 // back in front of what it opened. No argument is ever cut or dropped.
 std::vector<Text> SplitCommandLine(std::u16string_view parameters);
-
-enum class RunMode : int32_t {
-    Refused = 0,         // a run switch given to an executable that holds a script
-    Line = 1,            // /Korvex3ExecuteLine
-    SourceFile = 2,      // set by the loader when the script turned out to be source text
-    ScriptFile = 3,      // /Korvex3ExecuteScript
-    StoredScript = 4,    // the script stored in the executable itself
-};
 
 struct CommandLine {
     RunMode runMode = RunMode::StoredScript;

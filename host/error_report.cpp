@@ -42,11 +42,11 @@ struct ErrorReporter::Location {
 };
 
 ErrorReporter::ErrorReporter(const LineStore& lines) : lines_(lines) {
-    sink_ = [](const Report& report) {
-        if (report.toStdout)
-            platform::WriteStdout(StdoutBytes(report.text.view()));
+    presenter_ = [](const Output& output) {
+        if (output.toStdout)
+            platform::WriteStdout(StdoutBytes(output.text.view()));
         else
-            platform::ShowErrorBox(report.owner, report.text.view(), report.caption.view());
+            platform::ShowErrorBox(output.owner, output.text.view(), output.caption.view());
     };
 }
 
@@ -67,52 +67,55 @@ ErrorReporter::Location ErrorReporter::Locate(int64_t lineIndex) const {
 }
 
 void ErrorReporter::Deliver(Text text, uintptr_t owner) {
-    sink_({errorsToStdout_, std::move(text), Message(kMsgErrorCaption), owner});
+    presenter_({errorsToStdout_, std::move(text), Message(kMsgErrorCaption), owner});
 }
 
-void ErrorReporter::ReportRuntimeError(int32_t messageId, int64_t column) {
-    if (column < 0 || !lines_.HasLine(currentLine_)) {
-        ReportRuntime(messageId, nullptr);
-        return;
+void ErrorReporter::Report(const Diagnostic& diagnostic) {
+    switch (diagnostic.kind) {
+        case Diagnostic::Kind::Runtime: ReportRuntime(diagnostic); break;
+        case Diagnostic::Kind::Lexical: ReportLexical(diagnostic); break;
+        case Diagnostic::Kind::Load: ReportLoad(diagnostic); break;
+        case Diagnostic::Kind::CannotOpenScript: ReportCannotOpenScript(); break;
     }
-    Text marker = MarkerLine(lines_.LineText(static_cast<size_t>(currentLine_)), column);
-    ReportRuntime(messageId, &marker);
 }
 
-void ErrorReporter::ReportRuntimeErrorText(const Text& text) {
-    Text marker = Join(u"^ ERROR ", text);
-    ReportRuntime(kMsgIllegalTextAtEnd, &marker);
-}
-
-void ErrorReporter::ReportRuntime(int32_t messageId, const Text* marker) {
-    if (suppressed_ || stopRequested_) return;
-    Text message = Message(messageId);
-    Location at = Locate(currentLine_);
+void ErrorReporter::ReportRuntime(const Diagnostic& diagnostic) {
+    Text message = Message(diagnostic.messageId);
+    Location at = Locate(diagnostic.line);
+    // The marker: the text of an object statement's error, else the line up
+    // to the column; none without a column or a stored line.
+    Text marker;
+    bool hasMarker = true;
+    if (!diagnostic.text.empty())
+        marker = Join(u"^ ERROR ", diagnostic.text);
+    else if (diagnostic.column >= 0 && at.exists)
+        marker = MarkerLine(at.text, diagnostic.column);
+    else
+        hasMarker = false;
     if (errorsToStdout_) {
         if (at.hasFile)
-            Deliver(Join(u"\"", at.path, u"\" (", at.number, u") : ==> ", message, u":\n", at.text, u"\n",
-                         marker ? *marker : Text(), u"\n"),
+            Deliver(Join(u"\"", at.path, u"\" (", at.number, u") : ==> ", message, u":\n", at.text, u"\n", marker,
+                         u"\n"),
                     0);
         else
             Deliver(Join(u"\"", at.path, u"\" (", at.number, u") : ==> ", message, u":\n"), 0);
     } else {
         Text box = Join(u"Line ", at.number, u"  (File \"", at.path, u"\"):\n\n");
         if (at.exists) Put(box, Join(at.text, u"\n"));
-        if (marker) Put(box, Join(*marker, u"\n"));
+        if (hasMarker) Put(box, Join(marker, u"\n"));
         Put(box, Join(u"\nError: ", message));
         Deliver(std::move(box), ownerWindow_);
     }
-    stopRequested_ = true;
-    exitCode_ = exitCodeOption_ ? kExitCodeBase + messageId : 1;
 }
 
-void ErrorReporter::ReportLexError(int64_t lineIndex, int32_t messageId, int64_t column) {
+void ErrorReporter::ReportLexical(const Diagnostic& diagnostic) {
+    int64_t lineIndex = diagnostic.line;
     if (lineIndex <= 0) return;
-    Text message = Message(messageId);
+    Text message = Message(diagnostic.messageId);
     Location at = Locate(lineIndex);
     // Unlike a runtime report, a line without a file is still numbered as stored.
     if (at.exists) at.number = lines_.SourceLineNumber(static_cast<size_t>(lineIndex));
-    Text marker = column >= 0 && at.exists ? MarkerLine(at.text, column) : Text();
+    Text marker = diagnostic.column >= 0 && at.exists ? MarkerLine(at.text, diagnostic.column) : Text();
     if (errorsToStdout_) {
         // A line without a file (the /Korvex3ExecuteLine code) names the script path instead.
         Deliver(Join(at.path, u" (", at.number, u") : ==> ", message, u": \n", at.text, u" \n", marker, u"\n"), 0);
@@ -126,14 +129,16 @@ void ErrorReporter::ReportLexError(int64_t lineIndex, int32_t messageId, int64_t
     Deliver(std::move(box), 0);
 }
 
-void ErrorReporter::ReportLoadError(const Text& path, int32_t lineNumber, const Text& message, const Text& lineText) {
-    int64_t number = lineNumber;
+// An empty path means no file.
+void ErrorReporter::ReportLoad(const Diagnostic& diagnostic) {
+    const Text& path = diagnostic.path;
+    int64_t number = diagnostic.line;
     if (errorsToStdout_) {
-        Deliver(Join(path, u" (", number, u") : ==> ", message, u".: \n", lineText, u" \n\n"), 0);
+        Deliver(Join(path, u" (", number, u") : ==> ", diagnostic.text, u".: \n", diagnostic.lineText, u" \n\n"), 0);
         return;
     }
     Text box = path.empty() ? Join(u"Line ", number, u":\n\n") : Join(u"Line ", number, u"  (File \"", path, u"\"):\n\n");
-    Put(box, Join(lineText, u"\n\nError: ", message, u".\n\n"));
+    Put(box, Join(diagnostic.lineText, u"\n\nError: ", diagnostic.text, u".\n\n"));
     Deliver(std::move(box), 0);
 }
 

@@ -37,7 +37,7 @@ bool ScriptRun::LoadScript() { return reader_.LoadMainScript(scriptPath_, comman
 bool ScriptRun::Prepare() {
     TokenizeScriptResult result = TokenizeScript(lines_, tokens_);
     if (!result.ok) {
-        reporter_.ReportLexError(static_cast<int64_t>(result.line), result.messageId, result.column);
+        reporter_.Report(Diagnostic::Lexical(result.messageId, static_cast<int64_t>(result.line), result.column));
         return false;
     }
     return VerifyBlocks(tokens_, interpreter_.Structure(), reporter_) &&
@@ -68,7 +68,7 @@ int ScriptRun::Execute() {
     RunLoop(interpreter_, 1);
     TearDownRun(interpreter_);
     run.host = nullptr;
-    return reporter_.ExitCode();
+    return run.exitCode;
 }
 
 }  // namespace korvex

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 
-#include "host/error_report.h"
 #include "interp/interpreter.h"
 #include "source/keyword_table.h"
 
@@ -65,8 +64,8 @@ bool Alone(const TokenList& tokens) { return tokens.size() < 2 || tokens[1].kind
 
 class BlockVerifier {
 public:
-    BlockVerifier(const TokenCache& tokens, BlockMap& map, ErrorReporter& reporter)
-        : tokens_(tokens), map_(map), reporter_(reporter) {}
+    BlockVerifier(const TokenCache& tokens, BlockMap& map, DiagnosticSink& diagnostics)
+        : tokens_(tokens), map_(map), diagnostics_(diagnostics) {}
 
     bool Run() {
         map_.Reset(tokens_.LineCount());
@@ -81,8 +80,7 @@ public:
 
 private:
     bool Fail(size_t line, int32_t message) {
-        reporter_.SetCurrentLine(static_cast<int64_t>(line));
-        reporter_.ReportRuntimeError(message, -1);
+        diagnostics_.Report(Diagnostic::Runtime(message, static_cast<int64_t>(line), -1));
         return false;
     }
     int& Count(BlockKind kind) { return counts_[static_cast<size_t>(kind)]; }
@@ -182,7 +180,7 @@ private:
 
     const TokenCache& tokens_;
     BlockMap& map_;
-    ErrorReporter& reporter_;
+    DiagnosticSink& diagnostics_;
     std::vector<OpenBlock> open_;
     std::array<int, kKindCount> counts_{};
     bool inFunc_ = false;
@@ -190,8 +188,8 @@ private:
 
 }  // namespace
 
-bool VerifyBlocks(const TokenCache& tokens, BlockMap& map, ErrorReporter& reporter) {
-    return BlockVerifier(tokens, map, reporter).Run();
+bool VerifyBlocks(const TokenCache& tokens, BlockMap& map, DiagnosticSink& diagnostics) {
+    return BlockVerifier(tokens, map, diagnostics).Run();
 }
 
 BlockRecord& BlockStack::Push(BlockKind kind, size_t startLine, size_t endLine) {

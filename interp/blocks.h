@@ -17,7 +17,7 @@
 
 namespace korvex {
 
-class ErrorReporter;
+class DiagnosticSink;
 
 enum class BlockKind : uint8_t { If, While, Do, For, Select, Switch };
 
@@ -49,7 +49,7 @@ private:
 // Checks that blocks open and close in proper nesting, that block Ifs have
 // Then, that Func definitions are not nested and enclose no open block, and
 // fills `map`. Reports the first error (no column) and returns false.
-bool VerifyBlocks(const TokenCache& tokens, BlockMap& map, ErrorReporter& reporter);
+bool VerifyBlocks(const TokenCache& tokens, BlockMap& map, DiagnosticSink& diagnostics);
 
 // One open block while the script runs.
 struct BlockRecord {

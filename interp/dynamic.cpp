@@ -5,7 +5,6 @@
 // time never reports its errors: they only make the built-in fail.
 #include <utility>
 
-#include "host/error_report.h"
 #include "interp/builtin_table.h"
 #include "interp/evaluator.h"
 #include "interp/functions.h"
@@ -25,23 +24,20 @@ constexpr int16_t kNoColumn = -1;
 // Names given as strings are compared as the lexer writes them: upper case.
 Text UpperCaseName(const Variant& name) { return AsciiUpper(name.ToText().view()); }
 
-// Evaluates code built at run time with its errors suppressed, putting the
-// suppression back as it was found (an enclosing Execute keeps its own).
+// Evaluates code built at run time with its errors suppressed, one level
+// for as long as it lives (an enclosing Execute keeps its own).
 // It is no run loop of its own: recursion begun inside reaches the same
 // depth as anywhere else, and text that executes itself nests evaluations
 // of the current call level until their limit stops the script (154).
 class SuppressedErrors {
 public:
-    explicit SuppressedErrors(Interpreter& interp) : reporter_(interp.Reporter()), before_(reporter_.Suppressed()) {
-        reporter_.SetSuppressed(true);
-    }
-    ~SuppressedErrors() { reporter_.SetSuppressed(before_); }
+    explicit SuppressedErrors(Interpreter& interp) : run_(interp.Run()) { ++run_.suppressionDepth; }
+    ~SuppressedErrors() { --run_.suppressionDepth; }
     SuppressedErrors(const SuppressedErrors&) = delete;
     SuppressedErrors& operator=(const SuppressedErrors&) = delete;
 
 private:
-    ErrorReporter& reporter_;
-    bool before_;
+    RunState& run_;
 };
 
 // Execute(text): the value of the expression; tokens after it are ignored.

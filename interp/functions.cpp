@@ -3,7 +3,6 @@
 
 #include <utility>
 
-#include "host/error_report.h"
 #include "interp/array_syntax.h"
 #include "interp/evaluator.h"
 #include "interp/interpreter.h"
@@ -127,8 +126,8 @@ Variant DefaultValue(Tokens header, size_t at) {
 
 class TableBuilder {
 public:
-    TableBuilder(const TokenCache& tokens, FunctionTable& table, ErrorReporter& reporter)
-        : tokens_(tokens), table_(table), reporter_(reporter) {}
+    TableBuilder(const TokenCache& tokens, FunctionTable& table, DiagnosticSink& diagnostics)
+        : tokens_(tokens), table_(table), diagnostics_(diagnostics) {}
 
     bool Run() {
         table_.Clear();
@@ -141,8 +140,7 @@ public:
 
 private:
     bool Fail(size_t line, int32_t message, int64_t column = -1) {
-        reporter_.SetCurrentLine(static_cast<int64_t>(line));
-        reporter_.ReportRuntimeError(message, column);
+        diagnostics_.Report(Diagnostic::Runtime(message, static_cast<int64_t>(line), column));
         return false;
     }
 
@@ -190,7 +188,7 @@ private:
 
     const TokenCache& tokens_;
     FunctionTable& table_;
-    ErrorReporter& reporter_;
+    DiagnosticSink& diagnostics_;
 };
 
 // Runs the body at the level just entered and leaves it; the frame's return
@@ -306,8 +304,8 @@ private:
 
 }  // namespace
 
-bool BuildFunctionTable(const TokenCache& tokens, FunctionTable& table, ErrorReporter& reporter) {
-    return TableBuilder(tokens, table, reporter).Run();
+bool BuildFunctionTable(const TokenCache& tokens, FunctionTable& table, DiagnosticSink& diagnostics) {
+    return TableBuilder(tokens, table, diagnostics).Run();
 }
 
 bool CallUserFunction(Interpreter& interp, Tokens tokens, size_t& position, Variant& result) {

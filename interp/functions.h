@@ -19,7 +19,7 @@
 
 namespace korvex {
 
-class ErrorReporter;
+class DiagnosticSink;
 class Interpreter;
 
 struct FunctionRecord {
@@ -48,7 +48,7 @@ private:
 
 // Collects every Func line of the script into `table`. Reports the first
 // malformed header (105, 114, 131, 132, 145, 171) and returns false.
-bool BuildFunctionTable(const TokenCache& tokens, FunctionTable& table, ErrorReporter& reporter);
+bool BuildFunctionTable(const TokenCache& tokens, FunctionTable& table, DiagnosticSink& diagnostics);
 
 // The call whose name token is at `position`: binds the arguments, runs the
 // body in a nested run loop and leaves `position` after the ')'. False after

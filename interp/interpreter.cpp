@@ -1,35 +1,50 @@
 // Interpreter: construction, errors, running a line.
 #include "interp/interpreter.h"
 
-#include "host/error_report.h"
 #include "interp/statements.h"
-#include "source/line_store.h"
 
 namespace korvex {
 
-struct Interpreter::OwnReporter {
-    LineStore lines;
-    ErrorReporter reporter{lines};
+namespace {
+
+struct IgnoredDiagnostics : DiagnosticSink {
+    void Report(const Diagnostic&) override {}
 };
+IgnoredDiagnostics ignoredDiagnostics;
 
-Interpreter::Interpreter(ErrorReporter& reporter) : reporter_(reporter), levels_(1) {
+}  // namespace
+
+Interpreter::Interpreter(DiagnosticSink& diagnostics) : diagnostics_(diagnostics), levels_(1) {
     hooks_.callUserFunction = CallUserFunction;
 }
 
-Interpreter::Interpreter()
-    : ownReporter_(std::make_unique<OwnReporter>()), reporter_(ownReporter_->reporter), levels_(1) {
-    hooks_.callUserFunction = CallUserFunction;
-}
+Interpreter::Interpreter() : Interpreter(ignoredDiagnostics) {}
 
 Interpreter::~Interpreter() = default;
 
-void Interpreter::RaiseError(int32_t messageId, int64_t column) { reporter_.ReportRuntimeError(messageId, column); }
+void Interpreter::RaiseError(int32_t messageId, int64_t column) {
+    if (run_.suppressionDepth == 0) RaiseUnsuppressedError(messageId, column);
+}
 
-bool Interpreter::Stopping() const noexcept { return reporter_.StopRequested(); }
+void Interpreter::RaiseUnsuppressedError(int32_t messageId, int64_t column) {
+    Raise(Diagnostic::Runtime(messageId, static_cast<int64_t>(currentLine_), column));
+}
 
-void Interpreter::SetCurrentLine(size_t lineIndex) noexcept {
-    currentLine_ = lineIndex;
-    reporter_.SetCurrentLine(static_cast<int64_t>(lineIndex));
+void Interpreter::RaiseErrorText(const Text& text) {
+    if (run_.suppressionDepth > 0) return;
+    Diagnostic diagnostic = Diagnostic::Runtime(kMsgExtraText, static_cast<int64_t>(currentLine_), -1);
+    diagnostic.text = text;
+    Raise(diagnostic);
+}
+
+void Interpreter::Raise(const Diagnostic& diagnostic) {
+    if (run_.stopRequested) return;
+    diagnostics_.Report(diagnostic);
+    run_.stopRequested = true;
+    // The process's exit code is 32 bits: the ids from 4096 on (the lexer's,
+    // raised for code that is no statement) wrap past the top of the range.
+    uint32_t withId = static_cast<uint32_t>(kErrorExitCodeBase) + static_cast<uint32_t>(diagnostic.messageId);
+    run_.exitCode = options_.setExitCode ? static_cast<int32_t>(withId) : 1;
 }
 
 bool Interpreter::ExecuteLine(size_t lineIndex) {

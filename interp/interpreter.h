@@ -1,14 +1,14 @@
 // Interpreter: the single run-time object of a script run. It holds the
 // variables, the call frames with @error and @extended, the run-time options,
 // the With object and the evaluator's reusable stacks, and it runs lines of
-// the token cache. Errors that stop the script go through the ErrorReporter
-// it is given; it never touches the system itself.
+// the token cache. It owns the run's status (stopping, the exit code, the
+// suppression of errors) and hands the errors that stop the script to the
+// DiagnosticSink it is given; it never touches the system itself.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -20,83 +20,17 @@
 #include "interp/functions.h"
 #include "interp/options.h"
 #include "interp/run_loop.h"
+#include "source/diagnostics.h"
+#include "source/message_ids.h"
 #include "source/token.h"
 #include "value/scope.h"
 #include "value/variant.h"
 
 namespace korvex {
 
-class ErrorReporter;
 class LineStore;
 
 using Tokens = std::span<const Token>;
-
-// The catalogue ids the interpreter core raises.
-enum RuntimeMessage : int32_t {
-    kMsgBadFunc = 105,
-    kMsgMissingRightParen = 107,
-    kMsgUnbalancedParens = 109,
-    kMsgBadExpression = 110,
-    kMsgBadCall = 111,
-    kMsgWrongArgumentCount = 112,
-    kMsgReDimNotArray = 113,
-    kMsgExtraText = 114,
-    kMsgIfWithoutEndIf = 115,
-    kMsgElseWithoutIf = 116,
-    kMsgEndIfWithoutIf = 117,
-    kMsgTooManyElse = 118,
-    kMsgWhileWithoutWend = 119,
-    kMsgWendWithoutWhile = 120,
-    kMsgUndeclared = 121,
-    kMsgBadSubscript = 122,
-    kMsgMalformedSubscript = 123,
-    kMsgNotAnArray = 124,
-    kMsgTooManySubscripts = 125,
-    kMsgMissingDimensions = 126,
-    kMsgBadDeclarationList = 127,
-    kMsgNotAnAssignment = 128,
-    kMsgBadKeyword = 129,
-    kMsgArrayTooLarge = 130,
-    kMsgFuncWithoutEndFunc = 131,
-    kMsgDuplicateFunction = 132,
-    kMsgUnknownFunction = 133,
-    kMsgUnknownMacro = 134,
-    kMsgContinueLoopOutside = 143,
-    kMsgBadParameter = 145,
-    kMsgDoWithoutUntil = 146,
-    kMsgUntilWithoutDo = 147,
-    kMsgBadFor = 148,
-    kMsgNextWithoutFor = 149,
-    kMsgExitLoopOutsideLoop = 150,
-    kMsgForWithoutNext = 151,
-    kMsgCaseWithoutSelect = 152,
-    kMsgEndSelectWithoutSelect = 153,
-    kMsgNestingTooDeep = 154,
-    kMsgStaticExists = 155,
-    kMsgStaticRedeclared = 156,
-    kMsgBadEnum = 157,
-    kMsgKeywordAfterThen = 159,
-    kMsgSelectWithoutEnd = 160,
-    kMsgIfWithoutThen = 161,
-    kMsgAssignToConst = 163,
-    kMsgConstOfVariable = 164,
-    kMsgWithNotObject = 165,
-    kMsgMemberOutsideWith = 167,
-    kMsgNestedWith = 168,
-    kMsgNotAnObject = 169,
-    kMsgParameterTwice = 171,
-    kMsgReDimLiteral = 172,
-    kMsgConstRedeclared = 174,
-    kMsgParameterRedeclared = 175,
-    kMsgConstByRef = 176,
-    kMsgSelfInitialisation = 177,
-    kMsgEndSwitchWithoutSwitch = 179,
-    kMsgSwitchWithoutEnd = 180,
-    kMsgContinueCaseOutside = 181,
-    kMsgNoSuchFunction = 184,
-    kMsgReservedExitCode = 185,
-    kMsgCannotParse = 5000,
-};
 
 // What the host knows about the run and the macros show. The host fills the
 // script facts before the run and keeps the tray and hot-key facts current;
@@ -151,21 +85,30 @@ public:
     // risking the machine stack.
     static constexpr int kMaxExpressionNesting = 256;
 
-    explicit Interpreter(ErrorReporter& reporter);
-    // With a reporter of its own over an empty line store, for code that runs
-    // no script lines (built-in handlers under test).
+    // The exit code of a runtime error while the SetExitCode option is on is
+    // this plus the message id; Exit refuses codes from here on.
+    static constexpr int32_t kErrorExitCodeBase = 0x7FFFF000;
+
+    explicit Interpreter(DiagnosticSink& diagnostics);
+    // With nowhere to show errors, for code that runs no script lines
+    // (built-in handlers under test): an error still stops the run.
     Interpreter();
     ~Interpreter();
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
 
-    ErrorReporter& Reporter() noexcept { return reporter_; }
     // Reports a runtime error at `column` of the current line (-1: no
-    // marker); the script stops. Nothing is shown while errors are suppressed
-    // or the run is already stopping.
+    // marker); the script stops with the error's exit code. Nothing happens
+    // while errors are suppressed or the run is already stopping.
     void RaiseError(int32_t messageId, int64_t column);
+    // The same, even while errors are suppressed: for an error that code
+    // built at run time must not swallow.
+    void RaiseUnsuppressedError(int32_t messageId, int64_t column);
+    // An error inside an object statement: message 114, with `text` after
+    // the marker in place of the line's text.
+    void RaiseErrorText(const Text& text);
     // True once the run is stopping (an error, Exit, the end of the script).
-    bool Stopping() const noexcept;
+    bool Stopping() const noexcept { return run_.stopRequested; }
 
     // The lines the host loaded; ExecuteLine runs them.
     void SetTokenCache(const TokenCache* cache) noexcept { tokenCache_ = cache; }
@@ -173,8 +116,8 @@ public:
     // False when the statement failed (reported) or the run is stopping.
     bool ExecuteLine(size_t lineIndex);
     size_t CurrentLine() const noexcept { return currentLine_; }
-    // Also tells the reporter, so that errors point at this line.
-    void SetCurrentLine(size_t lineIndex) noexcept;
+    // Errors raised from now on point at this line.
+    void SetCurrentLine(size_t lineIndex) noexcept { currentLine_ = lineIndex; }
 
     Variables& Vars() noexcept { return variables_; }
     RuntimeOptions& Options() noexcept { return options_; }
@@ -254,9 +197,9 @@ public:
     void PublishEventMacro(std::u16string_view name, const Variant& value);
 
 private:
-    struct OwnReporter;
-    std::unique_ptr<OwnReporter> ownReporter_;  // before reporter_, which may refer into it
-    ErrorReporter& reporter_;
+    void Raise(const Diagnostic& diagnostic);
+
+    DiagnosticSink& diagnostics_;
     const TokenCache* tokenCache_ = nullptr;
     size_t currentLine_ = 0;
     Variables variables_;

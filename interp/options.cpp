@@ -7,7 +7,6 @@
 #include <string_view>
 #include <variant>
 
-#include "host/error_report.h"
 #include "interp/interpreter.h"
 
 namespace korvex {
@@ -200,7 +199,6 @@ int OptBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
     bool toDefault = value.KeywordId() == KeywordRecord::kDefaultId;
     if (!std::visit([&](const auto& option) { return Set(interp, option, value, toDefault); }, row->option))
         interp.SetErrorValue(1);
-    interp.Reporter().SetExitCodeOption(options.setExitCode);
     return 0;
 }
 

@@ -30,7 +30,7 @@ struct RuntimeOptions {
     bool sendCapsLockMode = false;
     int32_t sendKeyDelay = 0;
     int32_t sendKeyDownDelay = 0;
-    bool setExitCode = false;  // mirrored into ErrorReporter::SetExitCodeOption
+    bool setExitCode = false;  // runtime errors exit with Interpreter::kErrorExitCodeBase + id
     int32_t tcpTimeout = 0;
     bool trayAutoPause = false;
     bool trayIconDebug = false;

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <thread>
 
-#include "host/error_report.h"
 #include "interp/builtin_table.h"
 #include "interp/functions.h"
 #include "interp/interpreter.h"
@@ -112,7 +111,7 @@ void StepWait(Interpreter& interp, ActiveWait& active) {
 bool ExecuteNextLine(Interpreter& interp, size_t& next) {
     const TokenCache* lines = interp.TokenLines();
     if (!lines || next > lines->LineCount()) {
-        interp.Reporter().SetStopRequested(true);  // the end of the script
+        interp.Run().stopRequested = true;  // the end of the script
         return true;
     }
     size_t line = next;
@@ -133,12 +132,12 @@ bool PumpStep(Interpreter& interp) {
     RunState& run = interp.Run();
     if (MayPump(interp) && !run.LoopHost().PumpMessages(interp)) {
         run.quitSeen = true;
-        interp.Reporter().SetStopRequested(true);
+        run.stopRequested = true;
     }
     if (run.exitRequested) {
         run.exitRequested = false;
         run.paused = false;
-        interp.Reporter().SetStopRequested(true);
+        run.stopRequested = true;
     }
     return !interp.Stopping();
 }
@@ -160,8 +159,7 @@ bool ServeQueueOnce(Interpreter& interp) {
 void ReportNestingTooDeep(Interpreter& interp, int64_t column) {
     // Code built at run time cannot swallow this one: going on would only
     // run into the same limit again, or into the end of the stack.
-    interp.Reporter().SetSuppressed(false);
-    interp.RaiseError(kMsgNestingTooDeep, column);
+    interp.RaiseUnsuppressedError(kMsgNestingTooDeep, column);
 }
 
 bool NestingLimitReached(Interpreter& interp, int64_t column) {
@@ -235,18 +233,17 @@ void RunExitSequence(Interpreter& interp) {
     RunState& run = interp.Run();
     if (run.exitSequenceDone) return;
     run.exitSequenceDone = true;
-    ErrorReporter& reporter = interp.Reporter();
     Variant code;
-    code.SetInt32(reporter.ExitCode());
+    code.SetInt32(run.exitCode);
     interp.PublishEventMacro(u"EXITCODE", code);
     code.SetInt32(run.exitMethod);
     interp.PublishEventMacro(u"EXITMETHOD", code);
     run.paused = false;
-    reporter.SetStopRequested(false);
+    run.stopRequested = false;
     // Copied: an exit function may unregister itself or others.
     const std::vector<Text> names = run.exitFunctions;
     for (auto name = names.rbegin(); name != names.rend(); ++name) CallByName(interp, *name, CallKind::StartOrExit);
-    reporter.SetStopRequested(true);
+    run.stopRequested = true;
 }
 
 namespace {

@@ -117,7 +117,12 @@ struct RunState {
     bool inNativeCallback = false;
     bool inMessageHandler = false;
     bool trayMenuEnabled = true;
+    bool stopRequested = false;   // an error, Exit or the end of the script: every loop ends
+    int32_t exitCode = 0;         // the process's, as @EXITCODE shows it
     int32_t exitMethod = kExitByEnd;
+    // Execute calls that are evaluating code built at run time: while above
+    // 0, a runtime error only fails the evaluation and nothing is reported.
+    int32_t suppressionDepth = 0;
 
     std::vector<Text> startFunctions;  // #OnKorvexStartRegister, in order
     std::vector<Text> exitFunctions;   // in order of registration

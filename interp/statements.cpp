@@ -1,7 +1,6 @@
 // ExecuteStatement, the call statement, Exit, With and EndWith.
 #include "interp/statements.h"
 
-#include "host/error_report.h"
 #include "interp/assignment.h"
 #include "interp/block_statements.h"
 #include "interp/builtin_dispatch.h"
@@ -26,21 +25,21 @@ namespace {
 
 // Exit [code]: every run loop ends; the exit sequence follows.
 bool ExecuteExit(Interpreter& interp, Tokens tokens) {
-    ErrorReporter& reporter = interp.Reporter();
+    RunState& run = interp.Run();
     size_t position = 1;
     if (TokenAt(tokens, position).kind != TokenKind::EndOfLine) {
         int64_t column = TokenAt(tokens, position).column;
         Variant code;
         if (!EvaluateExpression(interp, tokens, position, code) || !EndsLine(interp, tokens, position)) return false;
         // With SetExitCode on, the codes above this tell runtime errors apart.
-        constexpr int32_t kLargestScriptCode = ErrorReporter::kExitCodeBase - 1;
-        if (reporter.ExitCodeOption() && code.ToInt32() > kLargestScriptCode)
+        constexpr int32_t kLargestScriptCode = Interpreter::kErrorExitCodeBase - 1;
+        if (interp.Options().setExitCode && code.ToInt32() > kLargestScriptCode)
             return RaiseAndFail(interp, kMsgReservedExitCode, column);
-        reporter.SetExitCode(code.ToInt32());
+        run.exitCode = code.ToInt32();
     }
-    interp.Run().exitMethod = kExitByStatement;
-    reporter.SetStopRequested(true);
-    return false;
+    run.exitMethod = kExitByStatement;
+    run.stopRequested = true;
+    return true;
 }
 
 // With $object: member statements and expressions starting with '.' work on

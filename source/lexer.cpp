@@ -86,7 +86,7 @@ public:
         out_.clear();
         if (text_.size() == 1 && text_[0] == kEndOfFileMark) {
             if (!acceptEndOfFileMark) {
-                Fail(kLexBadCharacter, 0);
+                Fail(kMsgCannotParse, 0);
                 return result_;
             }
             pos_ = text_.size();
@@ -140,7 +140,7 @@ private:
     bool ScanNumberOrMember() {
         size_t start = pos_;
         if (TryNumber(start)) return true;
-        if (text_[start] != u'.') return Fail(kLexBadCharacter, start);
+        if (text_[start] != u'.') return Fail(kMsgCannotParse, start);
         return ScanPrefixedName(TokenKind::MemberName);
     }
 
@@ -239,11 +239,11 @@ private:
         if (int32_t keyword = upperWord.empty() ? 0 : LookupKeyword(upperWord)) {
             bool mayFollow = atEnd || IsBlank(next) || next == u'(' || next == u')' || next == u',' || next == u'=' ||
                              next == u']';
-            if (!mayFollow) return Fail(kLexBadFollower, end);
+            if (!mayFollow) return Fail(kMsgBadFollower, end);
             out_.push_back(Token::WithInteger(TokenKind::Keyword, TokenColumn(start), keyword));
             return true;
         }
-        if (atEnd || !(IsBlank(next) || next == u'(')) return Fail(kLexBadFollower, end);
+        if (atEnd || !(IsBlank(next) || next == u'(')) return Fail(kMsgBadFollower, end);
         int32_t builtin = upperWord.empty() ? -1 : LookupBuiltin(upperWord);
         if (builtin >= 0) out_.push_back(Token::WithInteger(TokenKind::BuiltinName, TokenColumn(start), builtin));
         else out_.push_back(Token::WithText(TokenKind::UserFunctionName, TokenColumn(start), AsciiUpper(word)));
@@ -255,7 +255,7 @@ private:
     bool ScanPrefixedName(TokenKind kind) {
         size_t start = pos_;
         size_t end = NameEnd(start + 1);
-        if (end == start + 1) return Fail(kLexMissingName, start);
+        if (end == start + 1) return Fail(kMsgMissingName, start);
         std::u16string_view name = text_.substr(start + 1, end - start - 1);
         out_.push_back(Token::WithText(kind, TokenColumn(start),
                                        kind == TokenKind::MemberName ? Text(name) : AsciiUpper(name)));
@@ -270,7 +270,7 @@ private:
         bool hasDoubledQuotes = false;
         for (;;) {
             close = text_.find(quote, close);
-            if (close == std::u16string_view::npos) return Fail(kLexUnclosedString, start);
+            if (close == std::u16string_view::npos) return Fail(kMsgUnclosedString, start);
             if (close + 1 < text_.size() && text_[close + 1] == quote) {
                 hasDoubledQuotes = true;
                 close += 2;
@@ -308,7 +308,7 @@ private:
             pos_ += op.second != 0 ? 2 : 1;
             return true;
         }
-        return Fail(kLexBadCharacter, pos_);
+        return Fail(kMsgCannotParse, pos_);
     }
 
     std::u16string_view text_;

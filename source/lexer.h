@@ -8,21 +8,14 @@
 #include <string_view>
 
 #include "source/line_store.h"
+#include "source/message_ids.h"
 #include "source/token.h"
 
 namespace korvex {
 
-// Catalogue ids of the lexical errors.
-enum LexMessage : int32_t {
-    kLexBadCharacter = 5000,   // no token starts here, malformed number, misplaced end-of-file mark
-    kLexUnclosedString = 5002,
-    kLexMissingName = 5003,    // '$', '@' or '.' without a name
-    kLexBadFollower = 5004,    // a keyword or function name followed by a unit that may not follow it
-};
-
 struct TokenizeResult {
     bool ok = true;
-    int32_t messageId = 0;  // a LexMessage when !ok
+    int32_t messageId = 0;  // kMsgCannotParse, kMsgUnclosedString, kMsgMissingName or kMsgBadFollower when !ok
     int32_t column = 0;     // where the report's marker goes (not limited to 16 bits)
 };
 

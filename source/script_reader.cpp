@@ -99,7 +99,7 @@ bool ScriptReader::LoadMainScript(const Text& path, RunMode& runMode) {
     case ArchiveLoad::NotArchive: break;
     }
     if (runMode == RunMode::StoredScript) {
-        reporter_.ReportCannotOpenScript();
+        diagnostics_.Report(Diagnostic::CannotOpenScript());
         return false;
     }
     runMode = RunMode::SourceFile;
@@ -128,14 +128,14 @@ bool ScriptReader::LoadSourceFile(const Text& path, int32_t fileIndex, const Inc
 
 void ScriptReader::ReportFileFailure(const IncludeSite* includer, std::u16string_view message) {
     if (!includer) {
-        reporter_.ReportCannotOpenScript();
+        diagnostics_.Report(Diagnostic::CannotOpenScript());
         return;
     }
-    reporter_.ReportLoadError(includer->path, includer->lineNumber, Text(message), includer->lineText);
+    diagnostics_.Report(Diagnostic::Load(includer->path, includer->lineNumber, Text(message), includer->lineText));
 }
 
 void ScriptReader::ReportAt(const OpenSource& source, std::u16string_view message, const Text& line) {
-    reporter_.ReportLoadError(source.path, ClampLineNumber(source.lineNumber), Text(message), line);
+    diagnostics_.Report(Diagnostic::Load(source.path, ClampLineNumber(source.lineNumber), Text(message), line));
 }
 
 bool ScriptReader::NextPhysicalLine(OpenSource& source, Text& line, bool& failed) {
@@ -217,7 +217,9 @@ bool ScriptReader::SkipCommentBlock(OpenSource& source, const Text& line) {
         depth += CommentBlockStep(physical.view());
         if (depth == 0) return true;
     }
-    if (!failed) reporter_.ReportLoadError(source.path, ClampLineNumber(openedAt), Text(kErrUnterminatedComments), line);
+    if (!failed)
+        diagnostics_.Report(
+            Diagnostic::Load(source.path, ClampLineNumber(openedAt), Text(kErrUnterminatedComments), line));
     return false;
 }
 
@@ -227,7 +229,7 @@ bool ScriptReader::HandleArchiveDirective(std::u16string_view directive) {
                     kind == DirectiveKind::StartRegister;
     if (!honoured || RecordSettingDirective(kind, directive, directives_)) return true;
     const Text* archive = lines_.FilePathOf(0);
-    reporter_.ReportLoadError(archive ? *archive : Text(), 0, Text(kErrBadDirective), Text(directive));
+    diagnostics_.Report(Diagnostic::Load(archive ? *archive : Text(), 0, Text(kErrBadDirective), Text(directive)));
     return false;
 }
 

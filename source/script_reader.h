@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/command_line.h"
-#include "host/error_report.h"
+#include "source/diagnostics.h"
 #include "source/directives.h"
 #include "source/line_store.h"
+#include "source/run_mode.h"
 #include "source/text_file.h"
 
 namespace korvex {
@@ -41,7 +41,7 @@ public:
     // an include cycle.
     static constexpr int kMaxOpenFiles = 47;
 
-    ScriptReader(LineStore& lines, ErrorReporter& reporter) : lines_(lines), reporter_(reporter) {}
+    ScriptReader(LineStore& lines, DiagnosticSink& diagnostics) : lines_(lines), diagnostics_(diagnostics) {}
 
     // Registers the main script as file 0 and loads it: an archive as such,
     // anything else as source text, which sets the run mode to SourceFile.
@@ -73,7 +73,7 @@ private:
     void ReportFileFailure(const IncludeSite* includer, std::u16string_view message);
 
     LineStore& lines_;
-    ErrorReporter& reporter_;
+    DiagnosticSink& diagnostics_;
     DirectiveSettings directives_;
     int openFiles_ = 0;
 };

@@ -59,7 +59,6 @@ bool HandleTable::Close(const Variant& handle) {
 void HandleTable::CloseAll() { slots_.clear(); }
 
 int HandOut(Interpreter& interp, int32_t handle, Variant& result) {
-    constexpr int32_t kMsgTooManyOpenFiles = 142;
     if (handle == 0) {
         interp.RaiseError(kMsgTooManyOpenFiles, -1);
         return 1;

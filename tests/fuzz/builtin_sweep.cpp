@@ -132,7 +132,7 @@ bool RunStatement(Interpreter& interp, const std::string& code, bool& reported) 
     TokenList tokens;
     if (!TokenizeLine(0, Text::FromUtf8(code).view(), false, tokens).ok) return false;
     reported = false;
-    interp.Reporter().SetStopRequested(false);
+    interp.Run().stopRequested = false;
     interp.SetCurrentLine(0);
     size_t nextLine = 0;
     ExecuteStatement(interp, tokens, nextLine);
@@ -255,12 +255,14 @@ int main(int argc, char** argv) {
     for (const HostileValue& v : file.values)
         if (!quick || v.quick) values.push_back(v);
     // Every value is made once, here; each call's child gets it in $v.
-    Interpreter interp;
+    LineStore lines;
+    ErrorReporter reporter(lines);
+    Interpreter interp(reporter);
     interp.SetBuiltins(CoreBuiltins());
     bool reported = false;
-    interp.Reporter().SetSink([&](const ErrorReporter::Report& report) {
+    reporter.SetPresenter([&](const ErrorReporter::Output& output) {
         reported = true;
-        std::fprintf(stderr, "report: %s\n", report.text.ToUtf8().c_str());
+        std::fprintf(stderr, "report: %s\n", output.text.ToUtf8().c_str());
     });
     std::vector<Variant> made;
     for (const HostileValue& value : values) {

@@ -57,7 +57,7 @@ const char* const kSetup[] = {"$a = 1", "$b = 'text'", "Dim $arr[3] = [1, 'two',
 class Fuzzer {
 public:
     explicit Fuzzer(uint32_t seed) : random_(seed) {
-        reporter_.SetSink([this](const ErrorReporter::Report&) { ++reported_; });
+        reporter_.SetPresenter([this](const ErrorReporter::Output&) { ++reported_; });
         interp_.SetBuiltins(QuietCoreBuiltins());
     }
 
@@ -78,7 +78,7 @@ public:
             return;
         }
         if (Pick(2) == 0) Mutate(tokens);
-        reporter_.SetStopRequested(false);
+        interp_.Run().stopRequested = false;
         interp_.SetCurrentLine(0);
         if (Pick(2) == 0) {
             size_t position = tokens.empty() || Pick(4) != 0 ? 0 : Pick(tokens.size() + 1);

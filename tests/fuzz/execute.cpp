@@ -84,7 +84,7 @@ const char kNoise[] = "()[],'\"$@&+-*/^=<>;_ .0123456789abcXYZ\t\x01";
 class Fuzzer {
 public:
     explicit Fuzzer(uint32_t seed) : random_(seed) {
-        reporter_.SetSink([this](const ErrorReporter::Report& report) { Reported(report); });
+        reporter_.SetPresenter([this](const ErrorReporter::Output& output) { Reported(output); });
         interp_.SetBuiltins(QuietCoreBuiltins());
         for (size_t i = 0; i < std::size(kScript); ++i)
             lines_.AppendLine(Text::FromUtf8(kScript[i]), static_cast<int32_t>(i + 1), LineStore::kNoFile);
@@ -111,7 +111,7 @@ public:
         code.SetText(Text::FromUtf8(text));
         interp_.Vars().FindVariable(u"CODE", LookupMode::Global)->Value() = code;
 
-        reporter_.SetStopRequested(false);
+        interp_.Run().stopRequested = false;
         limitReached_ = false;
         for (size_t line : {kExecuteLine, kExecuteLine + 1}) {
             size_t next = line + 1;
@@ -130,7 +130,7 @@ private:
     size_t Pick(size_t n) { return n == 0 ? 0 : static_cast<size_t>(random_() % n); }
 
     void DefineGlobals() {
-        reporter_.SetStopRequested(false);
+        interp_.Run().stopRequested = false;
         interp_.Vars().Reset();
         for (size_t line = 21; line <= 23; ++line) {
             size_t next = line + 1;
@@ -152,7 +152,7 @@ private:
     }
 
     // Only the nesting limit may be reported; it stops the run.
-    void Reported(const ErrorReporter::Report& report) {
+    void Reported(const ErrorReporter::Output& report) {
         std::u16string_view limit = CatalogueMessage(kMsgNestingTooDeep);
         std::u16string_view text = report.text.view();
         if (text.find(limit) == std::u16string_view::npos) {
@@ -164,7 +164,7 @@ private:
 
     void CheckRestored(uint64_t index, const std::string& text) {
         const char* broken = nullptr;
-        if (reporter_.Suppressed()) broken = "errors are still suppressed";
+        if (interp_.Run().suppressionDepth != 0) broken = "errors are still suppressed";
         if (interp_.Run().depth != 1) broken = "the run-loop depth changed";
         if (interp_.Vars().InCall() || interp_.LevelCount() != 1) broken = "a scope or frame was left behind";
         if (interp_.Scratch().values.size() != 0 || interp_.Scratch().operators.size() != 0 ||

@@ -14,7 +14,7 @@ protected:
     // The first error of checking `code`, as (message id, line); {0, 0} when it passes.
     std::pair<int32_t, int64_t> Verify(const std::vector<std::u16string>& code) {
         Load(code);
-        VerifyBlocks(cache, interp.Structure(), reporter);
+        VerifyBlocks(cache, interp.Structure(), diagnostics);
         return FirstError();
     }
 };

@@ -100,7 +100,7 @@ TEST_F(ControlFlowTest, ExitCode) {
     EXPECT_EQ(RunScript({u"Exit 'x'"}).exitCode, 0);
     EXPECT_EQ(RunScript({u"$x = $nosuch"}).exitCode, 1);
     // With SetExitCode on, the codes of runtime errors are reserved.
-    reporter.SetExitCodeOption(true);
+    interp.Options().setExitCode = true;
     EXPECT_EQ(RunScript({u"Exit 2147479551"}).exitCode, 2147479551);
     RunScript({u"Exit 2147479552"});
     EXPECT_EQ(FirstError(), std::make_pair(185, int64_t{1}));

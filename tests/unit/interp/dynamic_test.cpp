@@ -23,8 +23,8 @@ protected:
     bool RunScript(const std::vector<std::u16string>& code) {
         Load(code);
         interp.Run() = RunState{};
-        if (!VerifyBlocks(cache, interp.Structure(), reporter)) return false;
-        if (!BuildFunctionTable(cache, interp.Functions(), reporter)) return false;
+        if (!VerifyBlocks(cache, interp.Structure(), diagnostics)) return false;
+        if (!BuildFunctionTable(cache, interp.Functions(), diagnostics)) return false;
         RunLoop(interp, 1);
         return true;
     }
@@ -68,8 +68,8 @@ TEST_F(DynamicTest, ExecuteEvaluatesOneExpressionAndFailsQuietly) {
         EXPECT_EQ(Eval(u"Execute($code)"), c.expected) << Utf8(c.text);
         EXPECT_EQ(interp.TopFrame().error, c.error) << Utf8(c.text);
         EXPECT_TRUE(errors.empty()) << Utf8(c.text) << ": " << ErrorText();
-        EXPECT_FALSE(reporter.StopRequested()) << Utf8(c.text);
-        EXPECT_FALSE(reporter.Suppressed()) << Utf8(c.text);
+        EXPECT_FALSE(interp.Stopping()) << Utf8(c.text);
+        EXPECT_EQ(interp.Run().suppressionDepth, 0) << Utf8(c.text);
     }
 }
 
@@ -107,8 +107,8 @@ TEST_F(DynamicTest, NestingTooDeepInsideExecuteStopsTheScript) {
             interp.Vars().DeclareVariable(Text(u"R"), Str(u"before"), 0, LookupMode::Global);
             EXPECT_FALSE(Run(line)) << Utf8(line);
             EXPECT_EQ(Error(), (RaisedError{kMsgNestingTooDeep, -1})) << Utf8(line);  // no marker: not the line's text
-            EXPECT_TRUE(reporter.StopRequested()) << Utf8(line);
-            EXPECT_FALSE(reporter.Suppressed()) << Utf8(line);
+            EXPECT_TRUE(interp.Stopping()) << Utf8(line);
+            EXPECT_EQ(interp.Run().suppressionDepth, 0) << Utf8(line);
             EXPECT_EQ(interp.ExpressionNesting(), 0) << Utf8(line);
             EXPECT_EQ(Var(u"R"), "String:before") << Utf8(line);
         }

@@ -192,7 +192,7 @@ TEST_F(FunctionsTest, RecursionLimit) {
             EXPECT_EQ(errors[0].column, c.column) << c.name;
             EXPECT_EQ(outcome.exitCode, 1) << c.name;
             EXPECT_EQ(interp.Run().depth, 0) << c.name;
-            EXPECT_FALSE(reporter.Suppressed()) << c.name;
+            EXPECT_EQ(interp.Run().suppressionDepth, 0) << c.name;
         }
     });
 }

@@ -46,10 +46,7 @@ protected:
     InterpTest() {
         AddStandIns({{u"BEEP", 0, 2, CountingBuiltin}, {u"BLOCKINPUT", 1, 1, ExecuteBuiltin}});
         calls = 0;
-        reporter.SetSink([this](const ErrorReporter::Report& report) {
-            errors.push_back(Decode(report));
-            errorLines.push_back(reporter.CurrentLine());
-        });
+        reporter.SetPresenter([this](const ErrorReporter::Output& output) { errors.push_back(Decode(output)); });
         interp.SetTokenCache(&cache);
     }
 
@@ -78,7 +75,7 @@ protected:
     void ResetErrors() {
         errors.clear();
         errorLines.clear();
-        reporter.SetStopRequested(false);
+        interp.Run().stopRequested = false;
     }
 
     // Runs one line as the whole script.
@@ -145,12 +142,25 @@ protected:
 
     std::vector<BuiltinRow> standIns_;
     BuiltinTable builtins_;  // before interp, which uses it
+
+    // Shows each diagnostic through the real reporter, noting the line it names.
+    struct LineRecorder : DiagnosticSink {
+        ErrorReporter& reporter;
+        std::vector<int64_t>& lines;
+        LineRecorder(ErrorReporter& r, std::vector<int64_t>& l) : reporter(r), lines(l) {}
+        void Report(const Diagnostic& diagnostic) override {
+            lines.push_back(diagnostic.line);
+            reporter.Report(diagnostic);
+        }
+    };
+
     LineStore lines;
     TokenCache cache;
     ErrorReporter reporter{lines};
-    Interpreter interp{reporter};
-    std::vector<RaisedError> errors;
     std::vector<int64_t> errorLines;  // the line each error was reported at
+    LineRecorder diagnostics{reporter, errorLines};
+    Interpreter interp{diagnostics};
+    std::vector<RaisedError> errors;
 
 private:
     static int CountingBuiltin(Interpreter&, ArgumentList& arguments, Variant& result) {
@@ -167,8 +177,8 @@ private:
 
     // The id from the message text at the end of the report, the column from
     // where the "^ ERROR" marker sits in its line.
-    static RaisedError Decode(const ErrorReporter::Report& report) {
-        std::u16string_view text = report.text.view();
+    static RaisedError Decode(const ErrorReporter::Output& output) {
+        std::u16string_view text = output.text.view();
         RaisedError decoded;
         size_t marker = text.find(u"^ ERROR");
         if (marker != std::u16string_view::npos) {

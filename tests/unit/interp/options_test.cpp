@@ -138,9 +138,9 @@ TEST_F(OptionsTest, ConsumersSeeTheOptions) {
     EXPECT_FALSE(Run(u"$undeclared = 1"));
     EXPECT_EQ(Error(), (RaisedError{kMsgUndeclared, 0}));
 
-    EXPECT_FALSE(reporter.ExitCodeOption());
+    EXPECT_FALSE(interp.Options().setExitCode);
     ASSERT_TRUE(Run(u"Opt('SetExitCode', 1)"));
-    EXPECT_TRUE(reporter.ExitCodeOption());
+    EXPECT_TRUE(interp.Options().setExitCode);
     ASSERT_TRUE(Run(u"Opt('SetExitCode', Default)"));
-    EXPECT_FALSE(reporter.ExitCodeOption());
+    EXPECT_FALSE(interp.Options().setExitCode);
 }

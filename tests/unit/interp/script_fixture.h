@@ -76,15 +76,14 @@ protected:
         interp.Run().exitFunctions = exitFunctions;
         interp.Run().startFunctions = startFunctions;
         for (const auto& [rank, source] : eventSources) interp.Run().AddEventSource(rank, *source);
-        reporter.SetExitCode(0);
         Outcome outcome;
-        outcome.prepared = VerifyBlocks(cache, interp.Structure(), reporter) &&
-                           BuildFunctionTable(cache, interp.Functions(), reporter);
+        outcome.prepared = VerifyBlocks(cache, interp.Structure(), diagnostics) &&
+                           BuildFunctionTable(cache, interp.Functions(), diagnostics);
         if (!outcome.prepared) return outcome;
         testing::internal::CaptureStdout();
         RunLoop(interp, 1);
         outcome.output = testing::internal::GetCapturedStdout();
-        outcome.exitCode = reporter.ExitCode();
+        outcome.exitCode = interp.Run().exitCode;
         return outcome;
     }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/error_report.h"
 #include "platform/host_services.h"
 #include "tests/unit/source/temp_dir.h"
 
@@ -18,7 +19,7 @@ std::string Narrow(std::u16string_view text) { return Text(text).ToUtf8(); }
 class ReaderTest : public ::testing::Test {
 protected:
     ReaderTest() {
-        reporter.SetSink([this](const ErrorReporter::Report& r) { reports.emplace_back(r.text.view()); });
+        reporter.SetPresenter([this](const ErrorReporter::Output& r) { reports.emplace_back(r.text.view()); });
     }
 
     bool Load(std::string_view name, RunMode mode = RunMode::ScriptFile) {
