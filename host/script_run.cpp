@@ -5,6 +5,7 @@
 #include "interp/builtins_registry.h"
 #include "source/directives.h"
 #include "source/lexer.h"
+#include "system/std_streams.h"
 #include "value/scope.h"
 
 namespace korvex {
@@ -23,6 +24,9 @@ ScriptRun::ScriptRun(HINSTANCE instance, const CommandLine& command, const Text&
     reporter_.SetErrorsToStdout(command.errorsToStdout);
     reporter_.SetScriptPath(scriptPath_);
     LoadIncludeDirectories(lines_);
+    // Started at once, so that what arrives on standard input is drained
+    // from the start; the reader is a table of the run.
+    StartStdinReader(interpreter_);
 }
 
 void ScriptRun::SetScriptPath(const Text& path) {

@@ -18,6 +18,7 @@
 #include "interp/builtin_table.h"
 #include "interp/functions.h"
 #include "interp/options.h"
+#include "interp/process_tables.h"
 #include "interp/run_loop.h"
 #include "source/token.h"
 #include "value/scope.h"
@@ -192,6 +193,9 @@ public:
     // An Object while a With block is active, else the empty String.
     Variant& WithObject() noexcept { return withObject_; }
     EvaluationScratch& Scratch() noexcept { return scratch_; }
+    // What the run holds outside the script's values (files, pipes, caches);
+    // torn down after the values, at the end of the run.
+    ProcessTables& Tables() noexcept { return tables_; }
     // Nested evaluations of the current call level. A user-function call
     // saves it, starts its body at 0 and restores it on return.
     int& ExpressionNesting() noexcept { return expressionNesting_; }
@@ -250,6 +254,7 @@ private:
     struct OwnReporter;
     std::unique_ptr<OwnReporter> ownReporter_;  // before reporter_, which may refer into it
     ErrorReporter& reporter_;
+    ProcessTables tables_;  // early: destroyed after every value the script holds
     const TokenCache* tokenCache_ = nullptr;
     size_t currentLine_ = 0;
     Variables variables_;
