@@ -1,5 +1,6 @@
 #include "host/script_run.h"
 
+#include "host/host_macros.h"
 #include "host/run_loop.h"
 #include "host/windows_builtins.h"
 #include "interp/builtins_registry.h"
@@ -58,6 +59,7 @@ void MirrorToDebugger(std::u16string_view text) {
 int ScriptRun::Execute() {
     RegisterCoreBuiltins();
     RegisterWindowsBuiltins();
+    RegisterHostMacros(interpreter_);
     interpreter_.SetTokenCache(&tokens_);
     HostFacts& facts = interpreter_.Host();
     facts.SetScriptPath(scriptPath_);

@@ -150,7 +150,7 @@ int OptBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
     if (spec.kind == 'c')
         result.SetText(std::u16string_view(&(options.*row->character), 1));
     else if (trayIconHide)
-        result.SetInt32(interp.Host().trayIconVisible ? 0 : 1);
+        result.SetInt32(interp.Hooks().trayIconVisible && interp.Hooks().trayIconVisible(interp) ? 0 : 1);
     else
         result.SetInt32(spec.kind == 'b' ? (options.*row->flag ? 1 : 0) : options.*row->number);
     if (arguments.size() < 2) return 0;
