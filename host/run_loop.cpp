@@ -56,6 +56,7 @@ void PreciseDelay(int32_t milliseconds) {
 
 void TearDownRun(Interpreter& interp) {
     interp.ReleaseScriptValues();
+    interp.Tables().TearDown();
     mciSendStringW(L"close all", nullptr, 0, nullptr);
 }
 

@@ -51,7 +51,7 @@ void PreciseDelay(int32_t milliseconds);
 
 // After the run: what the script left open is released, its values first,
 // so that objects, structures and callbacks they hold go before the
-// libraries and COM they need.
+// libraries and COM they need, then the run's tables, newest first.
 void TearDownRun(Interpreter& interp);
 
 }  // namespace korvex

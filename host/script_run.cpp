@@ -1,10 +1,12 @@
 #include "host/script_run.h"
 
+#include "host/host_macros.h"
 #include "host/run_loop.h"
 #include "host/windows_builtins.h"
 #include "platform/win32/wide_text.h"
 #include "source/directives.h"
 #include "source/lexer.h"
+#include "system/std_streams.h"
 #include "value/scope.h"
 
 namespace korvex {
@@ -23,6 +25,9 @@ ScriptRun::ScriptRun(HINSTANCE instance, const CommandLine& command, const Text&
     reporter_.SetErrorsToStdout(command.errorsToStdout);
     reporter_.SetScriptPath(scriptPath_);
     LoadIncludeDirectories(lines_);
+    // Started at once, so that what arrives on standard input is drained
+    // from the start; the reader is a table of the run.
+    StartStdinReader(interpreter_);
 }
 
 void ScriptRun::SetScriptPath(const Text& path) {
@@ -52,6 +57,7 @@ void MirrorToDebugger(std::u16string_view text) {
 
 int ScriptRun::Execute() {
     interpreter_.SetBuiltins(ProgramBuiltins());
+    RegisterHostMacros(interpreter_);
     interpreter_.SetTokenCache(&tokens_);
     HostFacts& facts = interpreter_.Host();
     facts.SetScriptPath(scriptPath_);

@@ -12,7 +12,6 @@
 #include "platform/win32/wide_text.h"
 #include "system/file_paths.h"
 #include "system/privileges.h"
-#include "system/std_streams.h"
 
 namespace korvex {
 
@@ -138,12 +137,12 @@ bool RelaunchElevated(const Text& parameters, const Text& directory) {
 int RunProcess(HINSTANCE instance, const char16_t* parameters) {
     if (!IsSupportedWindows()) return 1;
     ProcessGuard guard;
-    StdStreamsSession stdStreams;
 
     Text rawParameters(parameters);
     Text exePath = ExecutablePath();
     CommandLine command = ReadCommandLine(SplitCommandLine(rawParameters.view()), exePath, ExecutableHoldsScript(exePath));
 
+    // Destroyed before the guard: the run's tables close before COM goes.
     ScriptRun run(instance, command, rawParameters);
     run.SetThemeActive(guard.ThemeActive());
     if (command.runMode == RunMode::Refused) return -1;

@@ -1,4 +1,5 @@
-// Assignment to a variable or an array element.
+// Assignment to a variable or an array element, and member statements on
+// Objects.
 //
 // The right-hand side may run any code: it may declare the variable, ReDim or
 // replace the array, or change a subscript's value. So the target is found
@@ -12,6 +13,8 @@
 
 #include "interp/array_syntax.h"
 #include "interp/evaluator.h"
+#include "interp/members.h"
+#include "interp/statements.h"
 #include "value/variant_ops.h"
 
 namespace korvex {
@@ -46,7 +49,50 @@ void Store(TokenKind op, Variant& target, Variant&& value) {
     }
 }
 
+// A step followed by an assignment operator: the property is set, after
+// being read and combined for a compound operator.
+bool AssignMember(Interpreter& interp, Variant& object, const MemberStep& step, ArgumentList& arguments, Tokens tokens,
+                  size_t position) {
+    TokenKind op = TokenAt(tokens, position++).kind;
+    Variant value;
+    if (!EvaluateExpression(interp, tokens, position, value) || !EndsLine(interp, tokens, position)) return false;
+    if (op != TokenKind::Equal) {
+        Variant current;
+        if (!object.AsObject()->Invoke(interp, MemberCall::PropertyGet, step.name, arguments, current))
+            return !interp.Stopping();
+        Store(op, current, std::move(value));
+        value = std::move(current);
+    }
+    arguments.push_back(std::move(value));
+    Variant unused;
+    return object.AsObject()->Invoke(interp, MemberCall::PropertyPut, step.name, arguments, unused) ||
+           !interp.Stopping();
+}
+
 }  // namespace
+
+bool ExecuteMemberStatement(Interpreter& interp, Variant object, Tokens tokens, size_t position) {
+    ArgumentLease lease(interp.Scratch());
+    for (;;) {
+        // An Object whose copy failed holds nothing to ask.
+        if (!object.AsObject()) return Fail(interp, kMsgNotAnObject, TokenAt(tokens, position).column);
+        MemberStep step;
+        if (!ReadMemberStep(interp, tokens, position, step, lease.List())) return false;
+        if (IsAssignmentOperator(TokenAt(tokens, position).kind))
+            return AssignMember(interp, object, step, lease.List(), tokens, position);
+        Variant result;
+        MemberCall call = step.call ? MemberCall::Method : MemberCall::PropertyGet;
+        // A failure that leaves the script running ends the statement.
+        if (!object.AsObject()->Invoke(interp, call, step.name, lease.List(), result)) return !interp.Stopping();
+        TokenKind next = TokenAt(tokens, position).kind;
+        if (next == TokenKind::EndOfLine) return true;
+        if (next != TokenKind::MemberName || !result.AsObject()) {
+            interp.RaiseErrorText(Text(u"Invalid characters behind Object assignment!"));
+            return false;
+        }
+        object = std::move(result);
+    }
+}
 
 bool ExecuteAssignment(Interpreter& interp, Tokens tokens) {
     const Token& name = TokenAt(tokens, 0);
@@ -67,7 +113,12 @@ bool ExecuteAssignment(Interpreter& interp, Tokens tokens) {
         if (!ElementForRead(interp, record->Value(), subscripts, bracket.column)) return false;
     }
     const Token& op = TokenAt(tokens, position);
-    if (op.kind == TokenKind::MemberName) return Fail(interp, kMsgNotAnObject, op.column);  // no Objects without COM
+    if (op.kind == TokenKind::MemberName || op.kind == TokenKind::LeftParen) {
+        const Variant* value = record ? &record->Value() : nullptr;
+        if (value && toElement) value = ElementForRead(interp, *value, subscripts, bracket.column);
+        if (value && value->AsObject()) return ExecuteMemberStatement(interp, *value, tokens, position);
+        if (op.kind == TokenKind::MemberName) return Fail(interp, kMsgNotAnObject, op.column);
+    }
     if (!IsAssignmentOperator(op.kind)) return Fail(interp, kMsgNotAnAssignment, op.column);
     ++position;
 

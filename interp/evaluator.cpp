@@ -9,6 +9,7 @@
 
 #include "interp/array_syntax.h"
 #include "interp/builtin_dispatch.h"
+#include "interp/members.h"
 #include "interp/text_expansion.h"
 #include "source/keyword_table.h"
 #include "value/variant_ops.h"
@@ -169,7 +170,6 @@ private:
     bool ShortCircuit(uint8_t op);
     bool SkipOperand();
     bool Variable(const Token& token);
-    bool MemberChain(Variant& value, bool required);
     bool Member(const Token& token);
     bool SubscriptValue(const Token& token);
     bool Call(const Token& token);
@@ -388,42 +388,33 @@ bool Evaluation::Variable(const Token& token) {
         return true;
     }
     Variant object = *source;
-    if (!MemberChain(object, false)) return false;
+    if (!ReadMemberChain(interp_, tokens_, position_, object)) return false;
     PushOperand(std::move(object));
     return true;
 }
 
-// Runs the member and call chain that follows an Object value. With
-// `required`, the chain starts at a '.name' token that must be consumed.
-bool Evaluation::MemberChain(Variant& value, bool required) {
-    auto memberAccess = interp_.Hooks().memberAccess;
-    if (!memberAccess) return Fail(kMsgNotAnObject, Current().column);
-    size_t at = position_;
-    if (!memberAccess(interp_, tokens_, position_, value) || (required && position_ <= at)) {
-        return Fail(kMsgBadExpression, TokenAt(tokens_, at).column);  // unseen when the access reported its own error
-    }
-    return true;
-}
-
 // A '.name' token. After ')' or ']' it applies to the value just produced;
-// after a variable it means that variable was no Object; anywhere else it
-// applies to the With object.
+// after a variable, or a member whose value was no Object, there is no
+// Object to apply it to; anywhere else it applies to the With object.
 bool Evaluation::Member(const Token& token) {
     bool afterValue = previous_ == Previous::Operand || previous_ == Previous::CloseParen;
     TokenKind before = position_ > start_ ? TokenAt(tokens_, position_ - 1).kind : TokenKind::EndOfLine;
     if (afterValue && (before == TokenKind::RightParen || before == TokenKind::RightBracket)) {
         if (ValueCount() == 0) return Fail(kMsgBadExpression, token.column);
-        if (values_.back().Type() != VariantType::Object) return Fail(kMsgNotAnObject, token.column);
+        // An Object whose copy failed holds nothing to ask either.
+        if (!values_.back().AsObject()) return Fail(kMsgNotAnObject, token.column);
         Variant object = std::move(values_.back());
         values_.pop_back();
-        if (!MemberChain(object, true)) return false;
+        if (!ReadMemberChain(interp_, tokens_, position_, object)) return false;
         PushOperand(std::move(object));
         return true;
     }
-    if (afterValue && before == TokenKind::VariableName) return Fail(kMsgNotAnObject, token.column);
+    if (afterValue && (before == TokenKind::VariableName || before == TokenKind::MemberName))
+        return Fail(kMsgNotAnObject, token.column);
     if (interp_.WithObject().Type() != VariantType::Object) return Fail(kMsgMemberOutsideWith, token.column);
     Variant object = interp_.WithObject();
-    if (!MemberChain(object, true)) return false;
+    if (!object.AsObject()) return Fail(kMsgNotAnObject, token.column);
+    if (!ReadMemberChain(interp_, tokens_, position_, object)) return false;
     PushOperand(std::move(object));
     return true;
 }
@@ -544,23 +535,25 @@ size_t FindClosingParen(Tokens tokens, size_t open) noexcept {
     return tokens.size();
 }
 
-bool EvaluateArgumentList(Interpreter& interp, Tokens tokens, size_t& position, ArgumentList& arguments) {
+bool ReadArgumentList(Interpreter& interp, Tokens tokens, size_t& position, ArgumentList& arguments,
+                      int64_t& faultColumn) {
+    faultColumn = -1;
     arguments.clear();
     const Token& open = TokenAt(tokens, position);
     if (open.kind != TokenKind::LeftParen) {
-        interp.RaiseError(kMsgBadCall, open.column);
+        faultColumn = open.column;
         return false;
     }
     size_t close = FindClosingParen(tokens, position);
     if (TokenAt(tokens, close).kind != TokenKind::RightParen) {
-        interp.RaiseError(kMsgBadCall, TokenAt(tokens, close).column);
+        faultColumn = TokenAt(tokens, close).column;
         return false;
     }
     ++position;
     while (position != close) {
         const Token& first = TokenAt(tokens, position);
         if (first.kind == TokenKind::Comma) {  // an empty argument
-            interp.RaiseError(kMsgBadCall, first.column);
+            faultColumn = first.column;
             return false;
         }
         arguments.emplace_back();
@@ -569,13 +562,20 @@ bool EvaluateArgumentList(Interpreter& interp, Tokens tokens, size_t& position, 
         const Token& separator = TokenAt(tokens, position);
         if (position > close || separator.kind != TokenKind::Comma || position + 1 == close) {
             // A stray token, or a ',' right before the ')' (a trailing empty argument).
-            interp.RaiseError(kMsgBadCall, position + 1 == close ? TokenAt(tokens, close).column : separator.column);
+            faultColumn = position + 1 == close ? TokenAt(tokens, close).column : separator.column;
             return false;
         }
         ++position;
     }
     position = close + 1;
     return true;
+}
+
+bool EvaluateArgumentList(Interpreter& interp, Tokens tokens, size_t& position, ArgumentList& arguments) {
+    int64_t faultColumn;
+    if (ReadArgumentList(interp, tokens, position, arguments, faultColumn)) return true;
+    if (faultColumn >= 0) interp.RaiseError(kMsgBadCall, faultColumn);
+    return false;
 }
 
 }  // namespace korvex

@@ -45,6 +45,11 @@ size_t FindClosingParen(Tokens tokens, size_t open) noexcept;
 // (cleared first), left to right, and leaves `position` after the ')'. A
 // missing '(' or ')', an empty argument or a stray token raise 111.
 bool EvaluateArgumentList(Interpreter& interp, Tokens tokens, size_t& position, ArgumentList& arguments);
+// The same without the report of a fault in the list's syntax: false with
+// `faultColumn` at the fault, or -1 when an argument's evaluation failed
+// (reported).
+bool ReadArgumentList(Interpreter& interp, Tokens tokens, size_t& position, ArgumentList& arguments,
+                      int64_t& faultColumn);
 
 // An argument list from the interpreter's pool for the duration of one call:
 // nested calls take the next one, and a list keeps its capacity for reuse.

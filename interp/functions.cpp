@@ -311,10 +311,7 @@ bool BuildFunctionTable(const TokenCache& tokens, FunctionTable& table, Diagnost
 bool CallUserFunction(Interpreter& interp, Tokens tokens, size_t& position, Variant& result) {
     const Token& name = TokenAt(tokens, position);
     const FunctionRecord* function = interp.Functions().Find(name.text.view());
-    if (!function) {
-        interp.RaiseError(kMsgUnknownFunction, name.column);
-        return false;
-    }
+    if (!function) return CallResolvedFunction(interp, tokens, position, result);
     ++position;
     ArgumentBinder arguments(interp, tokens, *function);
     if (!arguments.Read(position)) return false;

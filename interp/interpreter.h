@@ -17,8 +17,10 @@
 #include "interp/blocks.h"
 #include "interp/builtin_table.h"
 #include "interp/call_level.h"
+#include "interp/extension_points.h"
 #include "interp/functions.h"
 #include "interp/options.h"
+#include "interp/process_tables.h"
 #include "interp/run_loop.h"
 #include "source/diagnostics.h"
 #include "source/message_ids.h"
@@ -32,18 +34,14 @@ class LineStore;
 
 using Tokens = std::span<const Token>;
 
-// What the host knows about the run and the macros show. The host fills the
-// script facts before the run and keeps the tray and hot-key facts current;
-// the core only reads them.
+// What the host knows about the script and the macros show. The host fills
+// them before the run; the core only reads them.
 struct HostFacts {
     Text scriptFullPath;   // @SCRIPTFULLPATH
     Text scriptName;       // @SCRIPTNAME
     Text scriptDirectory;  // @SCRIPTDIR: no trailing backslash, except for a drive root
     bool compiled = false;             // @COMPILED: the script came from a compiled archive
     const LineStore* lines = nullptr;  // @SCRIPTLINENUMBER reads source line numbers here
-    bool trayIconVisible = false;      // @TRAYICONVISIBLE, Opt("TrayIconHide")
-    bool trayIconFlashing = false;     // @TRAYICONFLASHING
-    Text hotKeyPressed;                // @HOTKEYPRESSED
 
     // Records the absolute path of the script and, from it, its file name
     // and directory.
@@ -55,15 +53,16 @@ struct HostFacts {
 struct InterpreterHooks {
     // Calls the user function whose name token is at `position`: binds the
     // arguments, runs the body and leaves `position` after the closing ')'.
-    // Reports its own errors (133 for a name found nowhere); false on failure.
+    // A name no script function has goes to the resolvers of
+    // interp/extension_points.h, then is unknown (133). Reports its own
+    // errors; false on failure.
     // Missing: every user-function name is unknown (133).
     bool (*callUserFunction)(Interpreter&, Tokens tokens, size_t& position, Variant& result) = nullptr;
-    // Shows or removes the tray icon and updates HostFacts. Missing: there
-    // is no tray icon, and Opt("TrayIconHide", ...) changes nothing.
+    // Whether the tray icon shows, and showing or removing it, for
+    // Opt("TrayIconHide"). Missing: there is no tray icon; the option reads
+    // hidden and setting it changes nothing.
+    bool (*trayIconVisible)(Interpreter&) = nullptr;
     void (*showTrayIcon)(Interpreter&, bool show) = nullptr;
-    // Runs the chain of `.name` and `(...)` steps at `position` on the Object
-    // `value`, replacing it by the result; false after a reported error.
-    bool (*memberAccess)(Interpreter&, Tokens tokens, size_t& position, Variant& value) = nullptr;
     // Receives console output when it is mirrored to the debugger.
     void (*debugOutput)(std::u16string_view text) = nullptr;
 };
@@ -129,6 +128,9 @@ public:
     void SetBuiltins(const BuiltinTable& table) noexcept { builtins_ = &table; }
     // An Object while a With block is active, else the empty String.
     const Variant& WithObject() const noexcept { return Level().withObject; }
+    // What the run holds outside the script's values (files, pipes, caches);
+    // torn down after the values, at the end of the run.
+    ProcessTables& Tables() noexcept { return tables_; }
     // The line of the active With statement (0: none): leaving a loop that
     // holds it ends the With block.
     size_t WithLine() const noexcept { return Level().withLine; }
@@ -195,11 +197,19 @@ public:
     // the event functions the host calls; it keeps the value until the next
     // publication, for the rest of the run.
     void PublishEventMacro(std::u16string_view name, const Variant& value);
+    // Adds a family's macros; `rows` stays the family's (a constant list).
+    // They are read after the core's own.
+    void AddMacros(std::span<const MacroRow> rows) { macroFamilies_.push_back(rows); }
+
+    // ---- function names the script does not define (interp/extension_points.h) ----
+    void AddFunctionResolver(FunctionResolver resolver) { resolvers_.push_back(resolver); }
+    std::span<const FunctionResolver> FunctionResolvers() const noexcept { return resolvers_; }
 
 private:
     void Raise(const Diagnostic& diagnostic);
 
     DiagnosticSink& diagnostics_;
+    ProcessTables tables_;  // early: destroyed after every value the script holds
     const TokenCache* tokenCache_ = nullptr;
     size_t currentLine_ = 0;
     Variables variables_;
@@ -210,6 +220,8 @@ private:
     RuntimeOptions options_;
     HostFacts host_;
     std::vector<std::pair<Text, Variant>> eventMacros_;  // a handful, looked up in order
+    std::vector<std::span<const MacroRow>> macroFamilies_;
+    std::vector<FunctionResolver> resolvers_;
     InterpreterHooks hooks_;
     const BuiltinTable* builtins_ = &UnservedBuiltins();
     BlockMap structure_;

@@ -1,7 +1,8 @@
 // Macros: the read-only values named @NAME. Each read computes the value
 // afresh from the interpreter, the host's facts, the clock, the environment
-// or the system. The fixed macros come first, in the table below; after them
-// the event macros the host publishes for its event functions.
+// or the system. The core's macros come first, in the table below; then the
+// rows other families registered (tray icon, hot keys, transfers); last the
+// event macros the host publishes for its event functions.
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -22,7 +23,6 @@ namespace korvex {
 namespace {
 
 using platform::ShellFolder;
-using MacroReader = void (*)(Interpreter&, Variant&);
 
 enum class MacroKind : uint8_t {
     Computed,     // `read` computes it
@@ -32,7 +32,7 @@ enum class MacroKind : uint8_t {
     Environment,  // the environment variable named `text`, empty when unset
 };
 
-struct MacroRow {
+struct CoreMacroRow {
     std::u16string_view name;
     MacroKind kind;
     MacroReader read = nullptr;
@@ -40,15 +40,19 @@ struct MacroRow {
     std::u16string_view text = {};
 };
 
-constexpr MacroRow Computed(std::u16string_view name, MacroReader read) { return {name, MacroKind::Computed, read}; }
-constexpr MacroRow Number(std::u16string_view name, int32_t value) { return {name, MacroKind::Number, nullptr, value}; }
-constexpr MacroRow Fixed(std::u16string_view name, std::u16string_view value) {
+constexpr CoreMacroRow Computed(std::u16string_view name, MacroReader read) {
+    return {name, MacroKind::Computed, read};
+}
+constexpr CoreMacroRow Number(std::u16string_view name, int32_t value) {
+    return {name, MacroKind::Number, nullptr, value};
+}
+constexpr CoreMacroRow Fixed(std::u16string_view name, std::u16string_view value) {
     return {name, MacroKind::Fixed, nullptr, 0, value};
 }
-constexpr MacroRow Folder(std::u16string_view name, ShellFolder folder) {
+constexpr CoreMacroRow Folder(std::u16string_view name, ShellFolder folder) {
     return {name, MacroKind::Folder, nullptr, static_cast<int32_t>(folder)};
 }
-constexpr MacroRow Environment(std::u16string_view name, std::u16string_view variable) {
+constexpr CoreMacroRow Environment(std::u16string_view name, std::u16string_view variable) {
     return {name, MacroKind::Environment, nullptr, 0, variable};
 }
 
@@ -162,7 +166,7 @@ void ReadVersion(Interpreter&, Variant& value) {
 }
 
 // Searched in this order; the names are unique.
-constexpr MacroRow kMacroTable[] = {
+constexpr CoreMacroRow kMacroTable[] = {
     Computed(u"ERROR", [](Interpreter& i, Variant& v) { v.SetInt32(i.TopFrame().error); }),
     Computed(u"EXTENDED", [](Interpreter& i, Variant& v) { v = i.TopFrame().extended; }),
     Computed(u"MSEC", [](Interpreter&, Variant& v) { SetPadded(v, platform::CurrentLocalTime().millisecond, 3); }),
@@ -209,8 +213,6 @@ constexpr MacroRow kMacroTable[] = {
     Number(u"SW_SHOWNORMAL", 1),
     Number(u"SW_LOCK", 66),
     Number(u"SW_UNLOCK", 67),
-    Computed(u"TRAYICONVISIBLE", [](Interpreter& i, Variant& v) { v.SetInt32(i.Host().trayIconVisible ? 1 : 0); }),
-    Computed(u"TRAYICONFLASHING", [](Interpreter& i, Variant& v) { v.SetInt32(i.Host().trayIconFlashing ? 1 : 0); }),
     Computed(u"SCRIPTFULLPATH", [](Interpreter& i, Variant& v) { v.SetText(i.Host().scriptFullPath); }),
     Computed(u"SCRIPTNAME", [](Interpreter& i, Variant& v) { v.SetText(i.Host().scriptName); }),
     Computed(u"SCRIPTDIR", [](Interpreter& i, Variant& v) { v.SetText(i.Host().scriptDirectory); }),
@@ -254,10 +256,7 @@ constexpr MacroRow kMacroTable[] = {
     Environment(u"LOGONSERVER", u"LOGONSERVER"),
     Environment(u"LOGONDOMAIN", u"USERDOMAIN"),
     Environment(u"LOGONDNSDOMAIN", u"USERDNSDOMAIN"),
-    Number(u"INETGETBYTESREAD", 0),
-    Number(u"INETGETACTIVE", 0),
     Computed(u"NUMPARAMS", [](Interpreter& i, Variant& v) { v.SetInt32(i.NumParams()); }),
-    Computed(u"HOTKEYPRESSED", [](Interpreter& i, Variant& v) { v.SetText(i.Host().hotKeyPressed); }),
     Computed(u"KORVEXPID", [](Interpreter&, Variant& v) { v.SetDouble(platform::ProcessId()); }),
     Number(u"KORVEXUNICODE", 1),
     Number(u"KORVEXX64", 1),
@@ -265,9 +264,11 @@ constexpr MacroRow kMacroTable[] = {
     Computed(u"MUILANG", ReadMuiLanguage),
 };
 
-static_assert(std::size(kMacroTable) == 96, "the language has 96 fixed macros");
+// The language has 96 fixed macros; the other 5 are registered by the
+// families they belong to.
+static_assert(std::size(kMacroTable) == 91, "the core's macros");
 
-void ReadFixedMacro(Interpreter& interp, const MacroRow& row, Variant& value) {
+void ReadFixedMacro(Interpreter& interp, const CoreMacroRow& row, Variant& value) {
     switch (row.kind) {
         case MacroKind::Computed: row.read(interp, value); return;
         case MacroKind::Number: value.SetInt32(row.number); return;
@@ -284,10 +285,18 @@ void ReadFixedMacro(Interpreter& interp, const MacroRow& row, Variant& value) {
 }  // namespace
 
 bool Interpreter::ReadMacro(std::u16string_view name, Variant& value) {
-    for (const MacroRow& row : kMacroTable) {
+    for (const CoreMacroRow& row : kMacroTable) {
         if (row.name == name) {
             ReadFixedMacro(*this, row, value);
             return true;
+        }
+    }
+    for (std::span<const MacroRow> family : macroFamilies_) {
+        for (const MacroRow& row : family) {
+            if (row.name == name) {
+                row.read(*this, value);
+                return true;
+            }
         }
     }
     for (const auto& [published, publishedValue] : eventMacros_) {

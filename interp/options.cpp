@@ -138,7 +138,7 @@ void Read(Interpreter& interp, const BitsOption& option, Variant& result) {
     result.SetInt32(interp.Options().*option.value);
 }
 void Read(Interpreter& interp, const TrayIconOption&, Variant& result) {
-    result.SetInt32(interp.Host().trayIconVisible ? 0 : 1);
+    result.SetInt32(interp.Hooks().trayIconVisible && interp.Hooks().trayIconVisible(interp) ? 0 : 1);
 }
 
 // ---- setting: `value`, or the default for the keyword Default ----------------

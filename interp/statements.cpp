@@ -111,9 +111,10 @@ bool ExecuteStatement(Interpreter& interp, Tokens tokens, size_t& nextLine) {
         case TokenKind::UserFunctionName: return ExecuteCallStatement(interp, tokens);
         case TokenKind::VariableName: return ExecuteAssignment(interp, tokens);
         case TokenKind::MemberName:
-            // A member statement works on the With object; Objects (and with
-            // them With blocks) come only from COM automation.
-            return RaiseAndFail(interp, kMsgMemberOutsideWith, first.column);
+            // A member statement works on the With object.
+            if (interp.WithObject().Type() != VariantType::Object)
+                return RaiseAndFail(interp, kMsgMemberOutsideWith, first.column);
+            return ExecuteMemberStatement(interp, interp.WithObject(), tokens, 0);
         case TokenKind::Keyword: return ExecuteKeywordStatement(interp, tokens, nextLine);
         default: return RaiseAndFail(interp, kMsgCannotParse, first.column);
     }

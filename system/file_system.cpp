@@ -207,13 +207,13 @@ int FileFindFirstFileBuiltin(Interpreter& interp, ArgumentList& args, Variant& r
     search->firstName = FromSystem(data.cFileName);
     search->firstAttributes = data.dwFileAttributes;
     search->firstPending = true;
-    return HandOut(interp, HandleTable::Instance().AddSearch(std::move(search)), result);
+    return HandOut(interp, FileHandles::Of(interp).AddSearch(std::move(search)), result);
 }
 
 // FileFindNextFile(handle): the name without its folder; @extended 1 for a folder.
 int FileFindNextFileBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
     result.SetText(u"");
-    FileSearch* search = HandleTable::Instance().SearchAt(args[0]);
+    FileSearch* search = FileHandles::Of(interp).SearchAt(args[0]);
     WIN32_FIND_DATAW data;
     if (search && search->firstPending) {
         search->firstPending = false;

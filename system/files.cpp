@@ -20,9 +20,9 @@ constexpr int64_t kMaxRead = 2147483647;
 // `oneShotFlags` (and closed again with the argument); anything else is a handle.
 class FileArgument {
 public:
-    FileArgument(const Variant& argument, uint32_t oneShotFlags) {
+    FileArgument(Interpreter& interp, const Variant& argument, uint32_t oneShotFlags) {
         if (argument.Type() != VariantType::String) {
-            file_ = HandleTable::Instance().FileAt(argument);
+            file_ = FileHandles::Of(interp).FileAt(argument);
             return;
         }
         own_ = std::make_unique<TextFile>();
@@ -59,12 +59,12 @@ int FileOpenBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
         interp.SetExtendedValue(static_cast<int32_t>(file->OpenError()));
         return 0;
     }
-    return HandOut(interp, HandleTable::Instance().AddFile(std::move(file)), result);
+    return HandOut(interp, FileHandles::Of(interp).AddFile(std::move(file)), result);
 }
 
 // FileClose(handle): files and searches alike.
-int FileCloseBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
-    result.SetInt32(HandleTable::Instance().Close(args[0]) ? 1 : 0);
+int FileCloseBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
+    result.SetInt32(FileHandles::Of(interp).Close(args[0]) ? 1 : 0);
     return 0;
 }
 
@@ -90,7 +90,7 @@ int64_t ReadBinary(TextFile& file, int64_t limit, Variant& result) {
 
 // FileRead(file [, count])
 int FileReadBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
-    FileArgument file(args[0], kTextRead);
+    FileArgument file(interp, args[0], kTextRead);
     result.SetText(u"");
     if (!file) {
         interp.SetErrorValue(1);
@@ -113,7 +113,7 @@ int FileReadBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
 
 // FileReadLine(file [, line])
 int FileReadLineBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
-    FileArgument file(args[0], kTextRead);
+    FileArgument file(interp, args[0], kTextRead);
     result.SetText(u"");
     int64_t wanted = args.size() > 1 ? args[1].ToInt64() : 0;
     if (!file || (args.size() > 1 && wanted < 1 && wanted != -1)) {
@@ -146,8 +146,8 @@ bool EndsWithBreak(const Text& text) {
 // FileWrite and FileWriteLine. A Binary, or anything written to a file in
 // binary mode, goes out as bytes and never gets a line break. A line and its
 // break go in one write, so lines appended by several scripts stay whole.
-int WriteData(ArgumentList& args, Variant& result, bool asLine) {
-    FileArgument file(args[0], kTextAppend);
+int WriteData(Interpreter& interp, ArgumentList& args, Variant& result, bool asLine) {
+    FileArgument file(interp, args[0], kTextAppend);
     const Variant& data = args[1];
     bool written = file && file->IsWritable();
     if (written && data.Type() == VariantType::Binary) {
@@ -162,13 +162,17 @@ int WriteData(ArgumentList& args, Variant& result, bool asLine) {
     return 0;
 }
 
-int FileWriteBuiltin(Interpreter&, ArgumentList& args, Variant& result) { return WriteData(args, result, false); }
+int FileWriteBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
+    return WriteData(interp, args, result, false);
+}
 
-int FileWriteLineBuiltin(Interpreter&, ArgumentList& args, Variant& result) { return WriteData(args, result, true); }
+int FileWriteLineBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
+    return WriteData(interp, args, result, true);
+}
 
 // FileSetPos(handle, offset, origin)
-int FileSetPosBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
-    TextFile* file = HandleTable::Instance().FileAt(args[0]);
+int FileSetPosBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
+    TextFile* file = FileHandles::Of(interp).FileAt(args[0]);
     int32_t origin = args[2].ToInt32();
     result.SetBool(file && origin >= 0 && origin <= 2 &&
                    file->Seek(args[1].ToInt64(), static_cast<platform::SeekOrigin>(origin)));
@@ -177,7 +181,7 @@ int FileSetPosBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
 
 // FileGetPos(handle)
 int FileGetPosBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
-    TextFile* file = HandleTable::Instance().FileAt(args[0]);
+    TextFile* file = FileHandles::Of(interp).FileAt(args[0]);
     if (!file) {
         interp.SetErrorValue(1);
         result.SetInt32(0);
@@ -188,17 +192,17 @@ int FileGetPosBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) 
 }
 
 // FileFlush(handle)
-int FileFlushBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
-    TextFile* file = HandleTable::Instance().FileAt(args[0]);
+int FileFlushBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
+    TextFile* file = FileHandles::Of(interp).FileAt(args[0]);
     result.SetBool(file && file->Flush());
     return 0;
 }
 
 // FileGetEncoding(file [, mode]): a name is tested whole for UTF-8, or only
 // its first 64 KiB with mode 2.
-int FileGetEncodingBuiltin(Interpreter&, ArgumentList& args, Variant& result) {
+int FileGetEncodingBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
     bool quick = args.size() > 1 && args[1].ToInt32() == 2;
-    FileArgument file(args[0], quick ? kTextRead : kTextFullUtf8Check);
+    FileArgument file(interp, args[0], quick ? kTextRead : kTextFullUtf8Check);
     result.SetInt32(file ? EncodingId(*file) : -1);
     return 0;
 }

@@ -1,23 +1,22 @@
-// The handle table: process-wide slots for what scripts hold as file
-// handles, open files and file searches. A handle is the slot index plus 1;
-// an open takes the first empty slot or appends one. Whatever is still open
-// when the process ends is closed then.
+// The file handles of the run: open files and file searches share one
+// numbering (a HandleTable of the run's ProcessTables). Whatever is still
+// open when the run ends is closed then.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "interp/builtin_table.h"
+#include "interp/handle_table.h"
 #include "source/text_file.h"
 #include "value/variant.h"
 
 namespace korvex {
 
 // A search started by FileFindFirstFile.
-struct FileSearch {
+struct FileSearch : HandleEntry {
     HANDLE handle = INVALID_HANDLE_VALUE;
     // The first name found, kept until FileFindNextFile returns it.
     Text firstName;
@@ -27,37 +26,20 @@ struct FileSearch {
     FileSearch() = default;
     FileSearch(const FileSearch&) = delete;
     FileSearch& operator=(const FileSearch&) = delete;
-    ~FileSearch() {
+    ~FileSearch() override {
         if (handle != INVALID_HANDLE_VALUE) FindClose(handle);
     }
 };
 
-class HandleTable {
+class FileHandles : public HandleTable {
 public:
-    static HandleTable& Instance();
+    static FileHandles& Of(Interpreter& interp);
 
-    ~HandleTable() { CloseAll(); }
-
-    // The new handle; 0 when no handle is left that a script could hold.
     int32_t AddFile(std::unique_ptr<TextFile> file);
-    int32_t AddSearch(std::unique_ptr<FileSearch> search);
+    int32_t AddSearch(std::unique_ptr<FileSearch> search) { return Add(std::move(search)); }
     // nullptr when `handle` is not a number naming a slot of that kind.
     TextFile* FileAt(const Variant& handle);
-    FileSearch* SearchAt(const Variant& handle);
-    // Closes a file or a search and frees the slot. False for an invalid handle.
-    bool Close(const Variant& handle);
-    void CloseAll();
-
-private:
-    struct Slot {
-        std::unique_ptr<TextFile> file;
-        std::unique_ptr<FileSearch> search;
-        bool Empty() const { return !file && !search; }
-    };
-    int32_t Store(Slot slot);
-    Slot* SlotAt(const Variant& handle);
-
-    std::vector<Slot> slots_;
+    FileSearch* SearchAt(const Variant& handle) { return At<FileSearch>(handle); }
 };
 
 // Gives `result` a handle just added to the table. A table with no handle

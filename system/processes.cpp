@@ -290,13 +290,13 @@ public:
     }
 
     // After the child has started: its ends are closed, ours go to its record.
-    void HandOver(DWORD processId) {
+    void HandOver(Interpreter& interp, DWORD processId) {
         for (HANDLE& handle : child_) {
             if (handle) CloseHandle(handle);
             handle = nullptr;
         }
         if (flags_ & (kStdioInput | kStdioOutput | kStdioError)) {
-            AddStdStreamRecord(processId, flags_, ours_[0], ours_[1], ours_[2]);
+            AddStdStreamRecord(interp, processId, flags_, ours_[0], ours_[1], ours_[2]);
             ours_ = {};
         }
     }
@@ -369,7 +369,7 @@ int StartChild(Interpreter& interp, StartRequest& request, bool wait, Variant& r
         return 0;
     }
     CloseHandle(info.hThread);
-    stdio.HandOver(info.dwProcessId);
+    stdio.HandOver(interp, info.dwProcessId);
     if (wait) return WaitForExitCode(interp, info.hProcess, result);
     CloseHandle(info.hProcess);
     result.SetDouble(info.dwProcessId);

@@ -196,10 +196,16 @@ struct StdStreamRecord {
 };
 
 // Every child's record and the reader of the interpreter's own standard
-// input. Only the main thread touches this.
-struct StdStreams {
+// input, a table of the run. Only the main thread touches this.
+struct StdStreams : ProcessTable {
     std::vector<std::unique_ptr<StdStreamRecord>> records;
     ReaderShare stdinReader;
+
+    ~StdStreams() override {
+        for (auto& record : records) record->Close();
+        records.clear();
+        StopReader(stdinReader);
+    }
 
     StdStreamRecord* Find(DWORD processId) {
         for (auto& record : records)
@@ -212,16 +218,13 @@ struct StdStreams {
     }
 };
 
-StdStreams& Streams() {
-    static StdStreams streams;
-    return streams;
-}
+StdStreams& Streams(Interpreter& interp) { return interp.Tables().Get<StdStreams>(); }
 
 // The record named by a script's process id argument, or nullptr.
-StdStreamRecord* FindRecord(const Variant& processId) {
+StdStreamRecord* FindRecord(Interpreter& interp, const Variant& processId) {
     double id = processId.ToDouble();
     if (!(id >= 0 && id <= 4294967295.0)) return nullptr;
-    return Streams().Find(static_cast<DWORD>(id));
+    return Streams(interp).Find(static_cast<DWORD>(id));
 }
 
 // Fills `result` from `reader`: a Binary, or text converted from the ANSI
@@ -251,14 +254,14 @@ bool ArgumentIsTrue(const ArgumentList& arguments, size_t index) {
 
 int ReadChildStream(Interpreter& interp, ArgumentList& arguments, Variant& result, bool errorStream) {
     result.SetText(u"");
-    StdStreamRecord* record = FindRecord(arguments[0]);
+    StdStreamRecord* record = FindRecord(interp, arguments[0]);
     if (!record) {
         interp.SetErrorValue(2);
         return 0;
     }
     const ReaderShare& reader = record->ReaderFor(errorStream);
     ReadStream(interp, reader.get(), IsAlive(reader), ArgumentIsTrue(arguments, 1), ArgumentIsTrue(arguments, 2), result);
-    if (record->Finished()) Streams().Remove(record);
+    if (record->Finished()) Streams(interp).Remove(record);
     return 0;
 }
 
@@ -271,7 +274,7 @@ int StderrReadBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& res
 }
 
 int StdinWriteBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    StdStreamRecord* record = FindRecord(arguments[0]);
+    StdStreamRecord* record = FindRecord(interp, arguments[0]);
     if (!record) {
         interp.SetErrorValue(2);
         return 0;
@@ -308,19 +311,19 @@ int StdinWriteBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& res
     return 0;
 }
 
-int StdioCloseBuiltin(Interpreter&, ArgumentList& arguments, Variant& result) {
-    StdStreamRecord* record = FindRecord(arguments[0]);
+int StdioCloseBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
+    StdStreamRecord* record = FindRecord(interp, arguments[0]);
     if (!record) {
         result.SetInt32(0);
         return 0;
     }
-    Streams().Remove(record);
+    Streams(interp).Remove(record);
     return 0;
 }
 
 int ConsoleReadBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
     result.SetText(u"");
-    ReaderShare& reader = Streams().stdinReader;
+    ReaderShare& reader = Streams(interp).stdinReader;
     if (!reader) {
         interp.SetErrorValue(2);
         return 0;
@@ -332,8 +335,9 @@ int ConsoleReadBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& re
 
 }  // namespace
 
-void AddStdStreamRecord(DWORD processId, uint32_t flags, HANDLE stdinWrite, HANDLE stdoutRead, HANDLE stderrRead) {
-    StdStreams& streams = Streams();
+void AddStdStreamRecord(Interpreter& interp, DWORD processId, uint32_t flags, HANDLE stdinWrite, HANDLE stdoutRead,
+                        HANDLE stderrRead) {
+    StdStreams& streams = Streams(interp);
     if (StdStreamRecord* stale = streams.Find(processId)) streams.Remove(stale);
     auto record = std::make_unique<StdStreamRecord>();
     record->processId = processId;
@@ -344,20 +348,13 @@ void AddStdStreamRecord(DWORD processId, uint32_t flags, HANDLE stdinWrite, HAND
     streams.records.push_back(std::move(record));
 }
 
-StdStreamsSession::StdStreamsSession() {
+void StartStdinReader(Interpreter& interp) {
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (!input || input == INVALID_HANDLE_VALUE) return;
     // The reader owns what it reads, so it gets a handle of its own.
     HANDLE own = nullptr;
     if (DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
-        Streams().stdinReader = BackgroundReader::Start(own);
-}
-
-StdStreamsSession::~StdStreamsSession() {
-    StdStreams& streams = Streams();
-    for (auto& record : streams.records) record->Close();
-    streams.records.clear();
-    StopReader(streams.stdinReader);
+        Streams(interp).stdinReader = BackgroundReader::Start(own);
 }
 
 constexpr BuiltinRow kStdStreamBuiltins[] = {

@@ -10,6 +10,8 @@
 
 namespace korvex {
 
+class Interpreter;
+
 // The low 16 bits of the options argument of Run and RunAs.
 enum StdioFlag : uint32_t {
     kStdioInput = 1,    // a pipe to the child's standard input
@@ -23,17 +25,12 @@ enum StdioFlag : uint32_t {
 // nullptr). The record takes them over: readers start on the output ends.
 // A record already kept for the same process id (a process that ended and
 // whose id was reused) is closed first.
-void AddStdStreamRecord(DWORD processId, uint32_t flags, HANDLE stdinWrite, HANDLE stdoutRead, HANDLE stderrRead);
+void AddStdStreamRecord(Interpreter& interp, DWORD processId, uint32_t flags, HANDLE stdinWrite, HANDLE stdoutRead,
+                        HANDLE stderrRead);
 
-// For the run of a script: starts the reader of the interpreter's own
-// standard input when there is one, and on leaving stops it and closes the
-// pipes of every child still on record.
-class StdStreamsSession {
-public:
-    StdStreamsSession();
-    ~StdStreamsSession();
-    StdStreamsSession(const StdStreamsSession&) = delete;
-    StdStreamsSession& operator=(const StdStreamsSession&) = delete;
-};
+// At start-up: starts the reader of the interpreter's own standard input
+// when there is one. The run's teardown stops it and closes the pipes of
+// every child still on record.
+void StartStdinReader(Interpreter& interp);
 
 }  // namespace korvex

@@ -1,12 +1,25 @@
 // The payloads of Object and DLLStruct values. The value layer treats them as
 // opaque: the COM and C-structure code derives from these classes, and a
 // Variant copies, releases and compares them only through the calls below.
+// The evaluator reaches an Object's members through Invoke.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 
 namespace korvex {
+
+class Interpreter;
+class Variant;
+
+// How a member is reached, as IDispatch tells the kinds apart.
+enum class MemberCall : uint8_t {
+    Method,       // obj.name(args), or obj(args) for the default member
+    PropertyGet,  // obj.name
+    PropertyPut,  // obj.name = value, obj.name(args) = value: the value is the last argument
+};
 
 // An Object value: a COM automation value held by the Variant.
 class ObjectPayload {
@@ -20,6 +33,12 @@ public:
     virtual bool IdenticalTo(const ObjectPayload& other) const = 0;
     // The data word of the COM value (the interface pointer), for ToPointer.
     virtual uint64_t PointerWord() const = 0;
+    // One member step: reads, calls or sets the member `name` (empty: the
+    // default member) with `arguments`, and leaves what it gave in `result`
+    // (unchanged by a put). False when the step failed: the object has set
+    // @error, or reported the error that stops the script.
+    virtual bool Invoke(Interpreter& interp, MemberCall call, std::u16string_view name, std::span<Variant> arguments,
+                        Variant& result) = 0;
 
 protected:
     ObjectPayload() = default;

@@ -279,9 +279,9 @@ int BinaryMid(Interpreter&, ArgumentList& args, Variant& result) {
 
 // ---- random numbers ---------------------------------------------------------
 
-// The process's MT19937 generator. Without SRandom it seeds itself from the
-// calendar time at the first draw.
-class RandomGenerator {
+// The run's MT19937 generator, a table of the run. Without SRandom it seeds
+// itself from the calendar time at the first draw.
+class RandomGenerator : public ProcessTable {
 public:
     void Seed(uint32_t seed) {
         engine_.seed(seed);
@@ -307,13 +307,10 @@ private:
     bool seeded_ = false;
 };
 
-RandomGenerator& ProcessRandom() {
-    static RandomGenerator generator;
-    return generator;
-}
+RandomGenerator& ProcessRandom(Interpreter& interp) { return interp.Tables().Get<RandomGenerator>(); }
 
 int Random(Interpreter& interp, ArgumentList& args, Variant& result) {
-    RandomGenerator& random = ProcessRandom();
+    RandomGenerator& random = ProcessRandom(interp);
     auto fail = [&] {
         interp.SetErrorValue(1);
         result.SetInt32(0);
@@ -356,8 +353,8 @@ int Random(Interpreter& interp, ArgumentList& args, Variant& result) {
     return 0;
 }
 
-int SRandom(Interpreter&, ArgumentList& args, Variant&) {
-    ProcessRandom().Seed(static_cast<uint32_t>(args[0].ToInt32()));
+int SRandom(Interpreter& interp, ArgumentList& args, Variant&) {
+    ProcessRandom(interp).Seed(static_cast<uint32_t>(args[0].ToInt32()));
     return 0;
 }
 

@@ -120,7 +120,7 @@ int StringRegExp(Interpreter& interp, ArgumentList& args, Variant& result) {
     int64_t offset = HasArgument(args, 3) ? args[3].ToInt32() : 1;
     size_t position = static_cast<size_t>(offset < 1 ? 0 : offset - 1);
 
-    RegexMatcher matcher;
+    RegexMatcher matcher(interp.Tables());
     if (!CompileOrReport(interp, matcher, args[1])) {
         result.SetInt32(0);
         return 0;
@@ -297,7 +297,7 @@ struct ResultText {
 
 int StringRegExpReplace(Interpreter& interp, ArgumentList& args, Variant& result) {
     const Text& subject = args[0].ToText();
-    RegexMatcher matcher;
+    RegexMatcher matcher(interp.Tables());
     if (!CompileOrReport(interp, matcher, args[1])) {
         result.SetText(subject);
         return 0;
@@ -307,7 +307,7 @@ int StringRegExpReplace(Interpreter& interp, ArgumentList& args, Variant& result
     matcher.SetSubject(subject);
 
     auto measure = [&] {
-        RegexMatcher again;
+        RegexMatcher again(interp.Tables());
         size_t unused = 0;
         again.Compile(args[1].ToText().view(), unused);
         again.SetSubject(subject);

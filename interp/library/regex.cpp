@@ -1,4 +1,4 @@
-// RegexMatcher over PCRE2's 16-bit library, the process-wide pattern cache
+// RegexMatcher over PCRE2's 16-bit library, the run's pattern cache
 // and the engine limits.
 #include "interp/library/regex.h"
 
@@ -83,7 +83,7 @@ Text ValidUtf16(const Text& text) {
 
 PCRE2_SPTR Units(const Text& text) { return reinterpret_cast<PCRE2_SPTR>(text.data()); }
 
-// The contexts and the JIT stack every match shares. Lives for the process.
+// The contexts and the JIT stack every match shares.
 class RegexEngine {
 public:
     RegexEngine() {
@@ -115,11 +115,6 @@ private:
     pcre2_jit_stack* jitStack_ = nullptr;
 };
 
-RegexEngine& Engine() {
-    static RegexEngine engine;
-    return engine;
-}
-
 }  // namespace
 
 // A pattern compiled once: its code, or where compilation failed.
@@ -128,12 +123,12 @@ struct CompiledPattern {
     size_t errorOffset = 0;
     bool jit = false;
 
-    explicit CompiledPattern(const Text& pattern) {
+    CompiledPattern(const Text& pattern, pcre2_compile_context* context) {
         int errorCode = 0;
         PCRE2_SIZE offset = 0;
         Text valid = ValidUtf16(pattern);
         code = pcre2_compile(Units(valid), valid.size(), PCRE2_UTF | PCRE2_NO_UTF_CHECK, &errorCode, &offset,
-                             Engine().CompileContext());
+                             context);
         if (!code) {
             errorOffset = offset;
             return;
@@ -152,8 +147,8 @@ namespace {
 // interpreter thread only.
 class PatternCache {
 public:
-    std::shared_ptr<const CompiledPattern> Get(std::u16string_view pattern) {
-        if (pattern.size() > kLongestCachedPattern) return std::make_shared<CompiledPattern>(Text(pattern));
+    std::shared_ptr<const CompiledPattern> Get(std::u16string_view pattern, pcre2_compile_context* context) {
+        if (pattern.size() > kLongestCachedPattern) return std::make_shared<CompiledPattern>(Text(pattern), context);
         ++clock_;
         auto found = entries_.find(pattern);
         if (found != entries_.end()) {
@@ -161,7 +156,7 @@ public:
             return found->second.pattern;
         }
         if (entries_.size() >= kCacheEntries) EvictOldest();
-        auto compiled = std::make_shared<CompiledPattern>(Text(pattern));
+        auto compiled = std::make_shared<CompiledPattern>(Text(pattern), context);
         entries_.emplace(std::u16string(pattern), Entry{compiled, clock_});
         return compiled;
     }
@@ -188,12 +183,14 @@ private:
     uint64_t clock_ = 0;
 };
 
-PatternCache& Cache() {
-    static PatternCache cache;
-    return cache;
-}
-
 }  // namespace
+
+// The engine and the cache of its patterns, a table of the run: the cached
+// patterns go first, then the contexts.
+struct RegexState : ProcessTable {
+    RegexEngine engine;
+    PatternCache cache;
+};
 
 struct RegexMatcher::MatchData {
     pcre2_match_data* data;
@@ -212,7 +209,7 @@ struct RegexMatcher::Limits {
     pcre2_match_context* context;
     pcre2_jit_stack* stack = nullptr;
 
-    Limits(uint64_t length, bool jit) : context(pcre2_match_context_copy(Engine().MatchContext())) {
+    Limits(pcre2_match_context* shared, uint64_t length, bool jit) : context(pcre2_match_context_copy(shared)) {
         if (!context) FailAllocation();
         // A text is at most 2^28 units: none of the products can wrap.
         uint32_t steps = ScaledLimit(length * kStepsPerUnit, kMatchLimit);
@@ -232,14 +229,14 @@ struct RegexMatcher::Limits {
     Limits& operator=(const Limits&) = delete;
 };
 
-RegexMatcher::RegexMatcher() = default;
+RegexMatcher::RegexMatcher(ProcessTables& tables) : state_(tables.Get<RegexState>()) {}
 RegexMatcher::~RegexMatcher() = default;
 
 bool RegexMatcher::Compile(std::u16string_view pattern, size_t& errorOffset) {
     match_.reset();
     limits_.reset();
     count_ = 0;
-    pattern_ = Cache().Get(pattern);
+    pattern_ = state_.cache.Get(pattern, state_.engine.CompileContext());
     if (!pattern_->code) {
         errorOffset = pattern_->errorOffset;
         return false;
@@ -261,9 +258,9 @@ int RegexMatcher::NextMatch(size_t& position, bool global) {
     if (!match_) return 0;
     size_t length = searchable_.size();
     const char16_t* units = searchable_.data();
-    pcre2_match_context* context = Engine().MatchContext();
+    pcre2_match_context* context = state_.engine.MatchContext();
     if (length * kStepsPerUnit > kMatchLimit) {
-        if (!limits_) limits_ = std::make_unique<Limits>(length, pattern_->jit);
+        if (!limits_) limits_ = std::make_unique<Limits>(context, length, pattern_->jit);
         context = limits_->context;
     }
     // A start between the halves of a pair begins at the next character.

@@ -17,15 +17,18 @@
 #include <memory>
 #include <string_view>
 
+#include "interp/process_tables.h"
 #include "value/text.h"
 
 namespace korvex {
 
 struct CompiledPattern;
+struct RegexState;
 
 class RegexMatcher {
 public:
-    RegexMatcher();
+    // The engine and its pattern cache are tables of the run.
+    explicit RegexMatcher(ProcessTables& tables);
     ~RegexMatcher();
     RegexMatcher(const RegexMatcher&) = delete;
     RegexMatcher& operator=(const RegexMatcher&) = delete;
@@ -54,6 +57,7 @@ public:
     size_t MatchEnd() const;
 
 private:
+    RegexState& state_;
     std::shared_ptr<const CompiledPattern> pattern_;
     struct MatchData;
     std::unique_ptr<MatchData> match_;

@@ -264,11 +264,20 @@ namespace {
 
 // An Object as COM automation will make them; the test hook below reads a
 // member as the String "<name>" and leaves an Object for a name starting with 'o'.
+Variant MakeObject();
+
+// A member whose name starts with 'o' is another Object; any other reads as
+// its own name.
 class FakeObject : public ObjectPayload {
 public:
     std::unique_ptr<ObjectPayload> Clone() const override { return std::make_unique<FakeObject>(); }
     bool IdenticalTo(const ObjectPayload&) const override { return false; }
     uint64_t PointerWord() const override { return 0; }
+    bool Invoke(Interpreter&, MemberCall, std::u16string_view name, std::span<Variant>, Variant& result) override {
+        if (name[0] == u'o') result = MakeObject();
+        else result.SetText(name);
+        return true;
+    }
 };
 
 Variant MakeObject() {
@@ -277,19 +286,9 @@ Variant MakeObject() {
     return object;
 }
 
-bool ReadMembers(Interpreter&, Tokens tokens, size_t& position, Variant& value) {
-    while (value.AsObject() && TokenAt(tokens, position).kind == TokenKind::MemberName) {
-        const Text& name = TokenAt(tokens, position++).text;
-        if (name[0] == u'o') value = MakeObject();
-        else value.SetText(name);
-    }
-    return true;
-}
-
 }  // namespace
 
-TEST_F(EvaluatorTest, ObjectsHandTheirMembersToTheMemberHook) {
-    interp.Hooks().memberAccess = ReadMembers;
+TEST_F(EvaluatorTest, ObjectsAnswerTheirMembers) {
     interp.Vars().DeclareVariable(Text(u"OBJ"), MakeObject(), 0, LookupMode::Global);
     ExpectAll({
         {u"$obj.Name", "String:Name"},
@@ -302,8 +301,4 @@ TEST_F(EvaluatorTest, ObjectsHandTheirMembersToTheMemberHook) {
     EXPECT_EQ(Eval(u".Name"), "String:Name");
     EXPECT_EQ(Eval(u"1 + .x"), "Double:1");  // the String "x" is 0
     interp.EndWith();
-
-    // A hook that consumes nothing cannot stall the evaluator.
-    interp.Hooks().memberAccess = [](Interpreter&, Tokens, size_t&, Variant&) { return true; };
-    EXPECT_EQ(Eval(u"($obj).Name"), "error 110 at 6");
 }

@@ -19,6 +19,7 @@ public:
     std::unique_ptr<ObjectPayload> Clone() const override { return std::make_unique<FakeObject>(); }
     bool IdenticalTo(const ObjectPayload& other) const override { return &other == this; }
     uint64_t PointerWord() const override { return 1; }
+    bool Invoke(Interpreter&, MemberCall, std::u16string_view, std::span<Variant>, Variant&) override { return true; }
 };
 
 // OBJCREATE() stands in for COM: it returns a fresh Object.
@@ -138,8 +139,6 @@ TEST_F(FunctionsTest, BlocksOfTheCallerAreOutOfReach) {
 
 TEST_F(FunctionsTest, WithObjectPerCall) {
     AddStandIns({{u"OBJCREATE", 1, 4, ObjCreateBuiltin}});
-    // Reading an Object runs its member chain; these Objects have no members.
-    interp.Hooks().memberAccess = [](Interpreter&, Tokens, size_t&, Variant&) { return true; };
     const ScriptCase cases[] = {
         {"a function starts without one",
          {u"Func F()", u"With $o", u"EndWith", u"EndFunc", u"$o = ObjCreate('x')", u"With $o", u"F()", u"EndWith",

@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "host/host_macros.h"
 #include "tests/unit/interp/interp_fixture.h"
 
 using namespace korvex;
@@ -16,6 +17,8 @@ namespace {
 
 class MacrosTest : public InterpTest {
 protected:
+    MacrosTest() { RegisterHostMacros(interp); }
+
     std::string Macro(std::u16string_view name) { return Eval(u"@" + std::u16string(name)); }
 
     // The text of a String macro, or "" with a failure when it is not a String.
@@ -139,8 +142,8 @@ TEST_F(MacrosTest, IpAddressesAreDottedOrPaddedOrEmpty) {
 TEST_F(MacrosTest, HostFactsAndErrorState) {
     interp.Host().SetScriptPath(Text(u"C:\\work\\scripts\\run.kvx"));
     interp.Host().compiled = true;
-    interp.Host().trayIconVisible = true;
-    interp.Host().hotKeyPressed = Text(u"^!k");
+    interp.Tables().Get<TrayIconFacts>().visible = true;
+    interp.Tables().Get<HotKeyFacts>().pressed = Text(u"^!k");
     interp.Level().numParams = 3;
     interp.SetExtendedVariant(Str(u"more"));
     const std::pair<std::u16string_view, std::string> facts[] = {

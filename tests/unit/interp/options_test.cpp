@@ -116,11 +116,13 @@ TEST_F(OptionsTest, TrayIconHideAsksTheHost) {
     ExpectAll({{u"Opt('TrayIconHide', 0)", "Int32:1"}, {u"Opt('TrayIconHide')", "Int32:1"}});
 
     static std::vector<bool> requests;
+    static bool visible;
     requests.clear();
-    interp.Host().trayIconVisible = true;
-    interp.Hooks().showTrayIcon = [](Interpreter& i, bool show) {
+    visible = true;
+    interp.Hooks().trayIconVisible = [](Interpreter&) { return visible; };
+    interp.Hooks().showTrayIcon = [](Interpreter&, bool show) {
         requests.push_back(show);
-        i.Host().trayIconVisible = show;
+        visible = show;
     };
     ExpectAll({
         {u"Opt('TrayIconHide', 5)", "Int32:0"},

@@ -31,6 +31,10 @@ public:
         return fake && fake->word_ == word_;
     }
     uint64_t PointerWord() const override { return word_; }
+    // Values are never asked for members.
+    bool Invoke(Interpreter&, MemberCall, std::u16string_view, std::span<Variant>, Variant&) override {
+        return false;
+    }
 
 private:
     uint64_t word_;
