@@ -5,6 +5,8 @@
 #include "host/message_catalogue.h"
 #include "platform/host_services.h"
 #include "platform/platform.h"
+#include "source/diagnostics.h"
+#include "source/message_ids.h"
 
 namespace korvex {
 

@@ -4,6 +4,7 @@
 #include "host/run_loop.h"
 #include "host/windows_builtins.h"
 #include "platform/win32/wide_text.h"
+#include "source/diagnostics.h"
 #include "source/directives.h"
 #include "source/lexer.h"
 #include "system/std_streams.h"

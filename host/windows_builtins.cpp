@@ -3,6 +3,7 @@
 #include <iterator>
 #include <vector>
 
+#include "interp/builtin_table.h"
 #include "interp/library/builtins_registry.h"
 
 namespace korvex {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "interp/evaluator.h"
+#include "source/message_ids.h"
 
 namespace korvex {
 

@@ -15,6 +15,7 @@
 #include "interp/evaluator.h"
 #include "interp/members.h"
 #include "interp/statements.h"
+#include "source/message_ids.h"
 #include "value/variant_ops.h"
 
 namespace korvex {

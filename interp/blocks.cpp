@@ -5,7 +5,9 @@
 #include <array>
 
 #include "interp/interpreter.h"
+#include "source/diagnostics.h"
 #include "source/keyword_table.h"
+#include "source/message_ids.h"
 
 namespace korvex {
 

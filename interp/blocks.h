@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "source/diagnostics.h"
 #include "source/token.h"
 #include "value/array.h"
 #include "value/variant.h"

@@ -3,6 +3,7 @@
 // conditions on the spot, and continues after the branch it chose; a branch
 // line reached by the flow of the script ends the chosen branch.
 #include "interp/block_statements.h"
+#include "source/message_ids.h"
 
 #include "interp/evaluator.h"
 #include "interp/statements.h"

@@ -3,7 +3,9 @@
 
 #include <utility>
 
+#include "interp/builtin_table.h"
 #include "interp/evaluator.h"
+#include "source/message_ids.h"
 
 namespace korvex {
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "interp/interpreter.h"
+#include "source/builtin_names.h"
 
 namespace korvex {
 

@@ -18,12 +18,11 @@
 #include <vector>
 
 #include "source/builtin_names.h"
+#include "value/variant.h"
 
 namespace korvex {
 
 class Interpreter;
-class Variant;
-using ArgumentList = std::vector<Variant>;
 // `result` arrives holding Int32 1. Returns 0 when the call completed
 // (whatever @error says); non-zero when the handler has reported a script
 // error or the run is stopping.

@@ -7,6 +7,7 @@
 #include "interp/array_syntax.h"
 #include "interp/evaluator.h"
 #include "source/keyword_table.h"
+#include "source/message_ids.h"
 #include "value/variant_ops.h"
 
 namespace korvex {

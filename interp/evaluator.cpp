@@ -11,7 +11,9 @@
 #include "interp/builtin_dispatch.h"
 #include "interp/members.h"
 #include "interp/text_expansion.h"
+#include "source/builtin_names.h"
 #include "source/keyword_table.h"
+#include "source/message_ids.h"
 #include "value/variant_ops.h"
 
 namespace korvex {

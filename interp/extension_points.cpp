@@ -2,6 +2,7 @@
 
 #include "interp/evaluator.h"
 #include "interp/interpreter.h"
+#include "source/message_ids.h"
 
 namespace korvex {
 

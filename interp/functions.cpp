@@ -6,7 +6,9 @@
 #include "interp/array_syntax.h"
 #include "interp/evaluator.h"
 #include "interp/interpreter.h"
+#include "source/diagnostics.h"
 #include "source/keyword_table.h"
+#include "source/message_ids.h"
 #include "value/variant_ops.h"
 
 namespace korvex {

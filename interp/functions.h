@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "interp/call_level.h"
+#include "source/diagnostics.h"
 #include "source/token.h"
 #include "value/text.h"
 #include "value/variant.h"

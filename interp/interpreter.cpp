@@ -1,7 +1,10 @@
 // Interpreter: construction, errors, running a line.
 #include "interp/interpreter.h"
 
+#include "interp/builtin_table.h"
 #include "interp/statements.h"
+#include "source/diagnostics.h"
+#include "source/message_ids.h"
 
 namespace korvex {
 
@@ -14,7 +17,8 @@ IgnoredDiagnostics ignoredDiagnostics;
 
 }  // namespace
 
-Interpreter::Interpreter(DiagnosticSink& diagnostics) : diagnostics_(diagnostics), levels_(1) {
+Interpreter::Interpreter(DiagnosticSink& diagnostics)
+    : diagnostics_(diagnostics), levels_(1), builtins_(&UnservedBuiltins()) {
     hooks_.callUserFunction = CallUserFunction;
 }
 

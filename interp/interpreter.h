@@ -15,22 +15,22 @@
 #include <vector>
 
 #include "interp/blocks.h"
-#include "interp/builtin_table.h"
 #include "interp/call_level.h"
 #include "interp/extension_points.h"
 #include "interp/functions.h"
 #include "interp/options.h"
 #include "interp/process_tables.h"
 #include "interp/run_loop.h"
-#include "source/diagnostics.h"
-#include "source/message_ids.h"
 #include "source/token.h"
 #include "value/scope.h"
 #include "value/variant.h"
 
 namespace korvex {
 
+class BuiltinTable;
+class DiagnosticSink;
 class LineStore;
+struct Diagnostic;
 
 using Tokens = std::span<const Token>;
 
@@ -223,7 +223,7 @@ private:
     std::vector<std::span<const MacroRow>> macroFamilies_;
     std::vector<FunctionResolver> resolvers_;
     InterpreterHooks hooks_;
-    const BuiltinTable* builtins_ = &UnservedBuiltins();
+    const BuiltinTable* builtins_;
     BlockMap structure_;
     BlockStack blocks_;
     FunctionTable functions_;

@@ -3,6 +3,7 @@
 // closing statement tests (or steps) and jumps back to the line after the
 // opening one, or pops the record and goes on after itself.
 #include "interp/block_statements.h"
+#include "source/message_ids.h"
 
 #include "interp/array_syntax.h"
 #include "interp/evaluator.h"

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <variant>
 
+#include "interp/builtin_table.h"
 #include "interp/interpreter.h"
 
 namespace korvex {

@@ -10,6 +10,7 @@
 #include "interp/interpreter.h"
 #include "interp/statements.h"
 #include "platform/platform.h"
+#include "source/message_ids.h"
 
 namespace korvex {
 

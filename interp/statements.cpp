@@ -7,7 +7,9 @@
 #include "interp/declarations.h"
 #include "interp/evaluator.h"
 #include "interp/functions.h"
+#include "source/builtin_names.h"
 #include "source/keyword_table.h"
+#include "source/message_ids.h"
 
 namespace korvex {
 

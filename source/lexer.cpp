@@ -6,6 +6,7 @@
 
 #include "source/builtin_names.h"
 #include "source/keyword_table.h"
+#include "source/message_ids.h"
 #include "value/number_text.h"
 
 namespace korvex {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/host_services.h"
+#include "source/diagnostics.h"
 
 namespace korvex {
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "interp/builtin_table.h"
 #include "interp/interpreter.h"
 #include "interp/library/builtins_string.h"
 #include "interp/run_loop.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "interp/builtin_table.h"
 #include "interp/interpreter.h"
 #include "interp/library/builtins_string.h"
 #include "system/file_paths.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "interp/builtin_table.h"
 #include "interp/interpreter.h"
 #include "interp/library/builtins_string.h"
 #include "system/file_paths.h"

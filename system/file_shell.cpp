@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "interp/builtin_table.h"
 #include "interp/interpreter.h"
 #include "interp/library/builtins_string.h"
 #include "system/file_paths.h"

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "interp/builtin_table.h"
 #include "interp/interpreter.h"
 #include "system/file_paths.h"
 #include "system/handle_table.h"

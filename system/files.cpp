@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "interp/builtin_table.h"
 #include "interp/interpreter.h"
 #include "system/file_paths.h"
 #include "system/handle_table.h"

@@ -1,6 +1,7 @@
 #include "system/handle_table.h"
 
 #include "interp/interpreter.h"
+#include "source/message_ids.h"
 
 namespace korvex {
 

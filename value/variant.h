@@ -179,4 +179,7 @@ private:
     mutable Text text_;
 };
 
+// The arguments of a built-in or a member call, in order.
+using ArgumentList = std::vector<Variant>;
+
 }  // namespace korvex

@@ -1,4 +1,5 @@
 // The array built-in: UBOUND.
+#include "interp/builtin_table.h"
 #include "interp/interpreter.h"
 #include "value/array.h"
 

@@ -1,6 +1,7 @@
 // The console output built-ins: CONSOLEWRITE and CONSOLEWRITEERROR.
 #include <string>
 
+#include "interp/builtin_table.h"
 #include "interp/interpreter.h"
 #include "platform/platform.h"
 

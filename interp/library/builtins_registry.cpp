@@ -1,3 +1,4 @@
+#include "interp/builtin_table.h"
 #include "interp/library/builtins_registry.h"
 
 namespace korvex {

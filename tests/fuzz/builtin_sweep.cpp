@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "host/error_report.h"
+#include "interp/builtin_table.h"
 #include "interp/interpreter.h"
 #include "interp/library/builtins_registry.h"
 #include "interp/statements.h"

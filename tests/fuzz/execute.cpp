@@ -32,6 +32,7 @@
 #include "interp/statements.h"
 #include "platform/platform.h"
 #include "source/lexer.h"
+#include "source/message_ids.h"
 #include "tests/fuzz/quiet_builtins.h"
 
 using namespace korvex;

@@ -1,4 +1,5 @@
 #include "host/error_report.h"
+#include "source/diagnostics.h"
 
 #include <gtest/gtest.h>
 

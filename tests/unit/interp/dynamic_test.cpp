@@ -9,6 +9,7 @@
 #include "interp/blocks.h"
 #include "interp/functions.h"
 #include "interp/run_loop.h"
+#include "source/message_ids.h"
 #include "tests/unit/interp/script_fixture.h"
 
 using namespace korvex;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "interp/builtin_table.h"
 #include "tests/unit/interp/interp_fixture.h"
 #include "value/payloads.h"
 

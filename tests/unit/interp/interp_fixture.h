@@ -15,10 +15,12 @@
 
 #include "host/error_report.h"
 #include "host/message_catalogue.h"
+#include "interp/builtin_table.h"
 #include "interp/evaluator.h"
 #include "interp/interpreter.h"
 #include "interp/library/builtins_registry.h"
 #include "interp/statements.h"
+#include "source/diagnostics.h"
 #include "source/lexer.h"
 #include "tests/unit/value/variant_fixtures.h"
 

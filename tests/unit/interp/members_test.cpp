@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "source/message_ids.h"
 #include "tests/unit/interp/interp_fixture.h"
 #include "value/payloads.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "source/message_ids.h"
 #include "tests/unit/interp/interp_fixture.h"
 
 using namespace korvex;

@@ -2,6 +2,7 @@
 // suppression swallows, and Exit.
 #include <gtest/gtest.h>
 
+#include "source/message_ids.h"
 #include "tests/unit/interp/interp_fixture.h"
 
 using namespace korvex;
