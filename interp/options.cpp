@@ -192,7 +192,6 @@ int OptBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
         interp.SetErrorValue(1);
         return 0;
     }
-    RuntimeOptions& options = interp.Options();
     std::visit([&](const auto& option) { Read(interp, option, result); }, row->option);
     if (arguments.size() < 2) return 0;
 
