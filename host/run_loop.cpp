@@ -7,22 +7,23 @@
 
 namespace korvex {
 
-bool WindowsRunLoopHost::PumpMessages(Interpreter&) {
+bool WindowsRunLoopHost::PumpMessages(Interpreter& interp) {
     uint32_t tick = GetTickCount();
     if (!pumpDue_ && tick == lastPumpTick_) return true;
     lastPumpTick_ = tick;
     pumpDue_ = false;
+    MessageFilters& filters = interp.Tables().Get<MessageFilters>();
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) return false;
-        if (Filtered(message)) continue;
+        if (filters.Take(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
     return true;
 }
 
-bool WindowsRunLoopHost::Filtered(MSG& message) {
+bool MessageFilters::Take(MSG& message) {
     for (MessageFilter* filter : filters_) {
         if (filter->Take(message)) return true;
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "interp/process_tables.h"
 #include "interp/run_loop.h"
 
 namespace korvex {
@@ -20,6 +21,18 @@ class MessageFilter {
 public:
     virtual ~MessageFilter() = default;
     virtual bool Take(MSG& message) = 0;
+};
+
+// The filters of the run, offered a message in order of registration. A
+// subsystem adds its own with interp.Tables().Get<MessageFilters>().Add(...).
+class MessageFilters : public ProcessTable {
+public:
+    void Add(MessageFilter& filter) { filters_.push_back(&filter); }
+    // True when a filter has handled the message.
+    bool Take(MSG& message);
+
+private:
+    std::vector<MessageFilter*> filters_;
 };
 
 class WindowsRunLoopHost : public RunLoopHost {
@@ -34,15 +47,9 @@ public:
     uint32_t Now() override;
     void EndRun(Interpreter& interp) override;
 
-    // Filters are offered a message in order of registration.
-    void AddMessageFilter(MessageFilter& filter) { filters_.push_back(&filter); }
-
 private:
-    bool Filtered(MSG& message);
-
     uint32_t lastPumpTick_ = 0;
     bool pumpDue_ = true;
-    std::vector<MessageFilter*> filters_;
 };
 
 // Waits `milliseconds`: below 15 by spinning on the performance counter,
