@@ -3,10 +3,9 @@
 #include "host/host_macros.h"
 #include "host/run_loop.h"
 #include "host/windows_builtins.h"
+#include "interp/script_preparation.h"
 #include "platform/win32/wide_text.h"
-#include "source/diagnostics.h"
 #include "source/directives.h"
-#include "source/lexer.h"
 #include "system/std_streams.h"
 #include "value/scope.h"
 
@@ -40,15 +39,7 @@ void ScriptRun::LoadLine(const Text& code) { lines_.AppendLine(code, 1, LineStor
 
 bool ScriptRun::LoadScript() { return reader_.LoadMainScript(scriptPath_, command_.runMode); }
 
-bool ScriptRun::Prepare() {
-    TokenizeScriptResult result = TokenizeScript(lines_, tokens_);
-    if (!result.ok) {
-        reporter_.Report(Diagnostic::Lexical(result.messageId, static_cast<int64_t>(result.line), result.column));
-        return false;
-    }
-    return VerifyBlocks(tokens_, interpreter_.Structure(), reporter_) &&
-           BuildFunctionTable(tokens_, interpreter_.Functions(), reporter_);
-}
+bool ScriptRun::Prepare() { return PrepareScript(lines_, tokens_, interpreter_, reporter_); }
 
 namespace {
 void MirrorToDebugger(std::u16string_view text) {

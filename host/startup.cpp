@@ -76,8 +76,16 @@ bool IsSupportedWindows() {
     return info.dwMajorVersion > 5 || (info.dwMajorVersion == 5 && info.dwMinorVersion >= 1);
 }
 
-// The "Run Script:" open-file dialog; false when it is cancelled.
+// The "Run Script:" open-file dialog; false when it is cancelled. The
+// dialog's library is loaded only here: linked, it would load with every
+// run (and the common controls and the print spooler with it), which costs
+// a large part of the start-up of a script that never asks for its path.
 bool AskForScriptPath(Text& path) {
+    HMODULE library = LoadLibraryW(L"comdlg32.dll");
+    if (!library) return false;
+    using GetOpenFileNameFn = BOOL(WINAPI*)(OPENFILENAMEW*);
+    auto getOpenFileName =
+        reinterpret_cast<GetOpenFileNameFn>(reinterpret_cast<void*>(GetProcAddress(library, "GetOpenFileNameW")));
     std::wstring buffer(32768, L'\0');
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
@@ -87,7 +95,9 @@ bool AskForScriptPath(Text& path) {
     ofn.lpstrTitle = L"Run Script:";
     ofn.lpstrDefExt = L"kvx";
     ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    if (!GetOpenFileNameW(&ofn)) return false;
+    bool chosen = getOpenFileName && getOpenFileName(&ofn);
+    FreeLibrary(library);
+    if (!chosen) return false;
     path = FromSystem(buffer.c_str());
     return true;
 }

@@ -46,10 +46,16 @@ wine_env_start() {
   cp -a "$template" "$WINE_ENV_TMP/prefix"
   export WINEPREFIX="$WINE_ENV_TMP/prefix"
   wineserver -p
-  # The first program started in a prefix starts Wine's services, which live on
-  # holding whatever standard streams that program had: start them here, away
-  # from the pipes through which the tests read a script's output.
-  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+  # The first program started in a prefix starts Wine's services, and the
+  # first window starts the desktop process (explorer.exe /desktop); both live
+  # on holding whatever standard streams that program had, the desktop about
+  # 1.2 s after its last window's program ends, so a pipe reading a script's
+  # output would stay open that long. Start them here with streams of their
+  # own. Started this way the desktop stays until the wineserver ends;
+  # rundll32 returns once the desktop window exists, so that the script does
+  # not start a desktop of its own while ours is still starting.
+  wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+  wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 || true
 }
 
 wine_env_stop() {

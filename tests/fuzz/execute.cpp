@@ -25,10 +25,9 @@
 
 #include "host/error_report.h"
 #include "host/message_catalogue.h"
-#include "interp/blocks.h"
-#include "interp/functions.h"
 #include "interp/interpreter.h"
 #include "interp/run_loop.h"
+#include "interp/script_preparation.h"
 #include "interp/statements.h"
 #include "platform/platform.h"
 #include "source/lexer.h"
@@ -89,8 +88,7 @@ public:
         interp_.SetBuiltins(QuietCoreBuiltins());
         for (size_t i = 0; i < std::size(kScript); ++i)
             lines_.AppendLine(Text::FromUtf8(kScript[i]), static_cast<int32_t>(i + 1), LineStore::kNoFile);
-        if (!TokenizeScript(lines_, cache_).ok || !VerifyBlocks(cache_, interp_.Structure(), reporter_) ||
-            !BuildFunctionTable(cache_, interp_.Functions(), reporter_)) {
+        if (!PrepareScript(lines_, cache_, interp_, reporter_)) {
             std::printf("the fuzz script does not load\n");
             std::abort();
         }
