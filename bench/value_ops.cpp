@@ -51,7 +51,7 @@ void Report(const char* what, double ms, int times) {
 int main() {
     const int appends = 200000;
     double text = Measure({u"$s = \"\""}, u"$s &= \"abc\"", appends);
-    double textTenth = Measure({u"$s = \"\""}, u"$s &= \"abc\"", appends / 10);
+    double textQuarter = Measure({u"$s = \"\""}, u"$s &= \"abc\"", appends / 4);
     double number = Measure({u"$s = \"\"", u"$i = 123456"}, u"$s &= $i", appends);
     double concat = Measure({u"$i = 123456"}, u"$t = \"n\" & $i", appends);
 
@@ -62,12 +62,12 @@ int main() {
     const int matches = 100000;
     double regex = Measure({u"$s = \"order 2031-0457 sent\""}, u"$r = StringRegExp($s, \"(\\d+)-(\\d+)\", 1)", matches);
 
-    if (text < 0 || textTenth < 0 || number < 0 || concat < 0 || byOne < 0 || doubling < 0 || regex < 0) {
+    if (text < 0 || textQuarter < 0 || number < 0 || concat < 0 || byOne < 0 || doubling < 0 || regex < 0) {
         std::puts("value ops bench: a line failed");
         return 1;
     }
     Report("$s &= \"abc\" (200,000 times)", text, appends);
-    std::printf("  against 20,000 times: ratio %.1f (10 when appending is linear)\n", text / textTenth);
+    std::printf("  against 50,000 times: ratio %.1f (4 when appending is linear)\n", text / textQuarter);
     Report("$s &= $i, an Int32 (200,000 times)", number, appends);
     Report("$t = \"n\" & $i, an Int32 (200,000 times)", concat, appends);
     Report("ReDim one row more, 10,000 rows", byOne, 9999);
