@@ -17,6 +17,11 @@ enum class CompareMode {
 };
 // Returns -1, 0 or 1. A failing system comparison counts as equal.
 int CompareText(std::u16string_view a, std::u16string_view b, CompareMode mode);
+// Whether UserLocaleIgnoreCase finds two texts of printable ASCII equal exactly
+// when they are equal after folding the case of their letters. Turkish and
+// Azeri, where i and I are two letters, do not; the answer is worked out
+// once per process.
+bool UserLocaleFoldsAsciiCase();
 char16_t LowerUnit(char16_t unit);  // the C runtime's wide lower-case mapping
 char16_t UpperUnit(char16_t unit);
 

@@ -134,7 +134,32 @@ bool ArrayValue::Create(std::span<const int32_t> sizes) {
     return true;
 }
 
+bool ArrayValue::ResizeInPlace(std::span<const int32_t> sizes, size_t count) {
+    if (!storage_ || storage_->refs != 1 || storage_->pins != 0) return false;
+    if (static_cast<size_t>(dimensionCount_) != sizes.size() || !std::equal(sizes.begin() + 1, sizes.end(), sizes_.begin() + 1))
+        return false;
+    std::vector<Variant>& elements = storage_->elements;
+    if (count > elements.size()) {
+        // Grow by half again at least, so a loop that adds one row at a time
+        // moves each element a bounded number of times.
+        size_t room = elements.capacity();
+        if (count > room) elements.reserve(std::min(std::max(count, room + room / 2), static_cast<size_t>(kMaxElements)));
+        elements.resize(count, Variant(Text()));
+    } else {
+        elements.erase(elements.begin() + static_cast<ptrdiff_t>(count), elements.end());
+        // A large array cut down to a small one gives its memory back.
+        if (count < elements.capacity() / 4) elements.shrink_to_fit();
+    }
+    sizes_[0] = sizes[0];
+    return true;
+}
+
 bool ArrayValue::Resize(std::span<const int32_t> sizes) {
+    // Rows are stored one after another, so when only the first size changes
+    // every kept element keeps its slot, and the block can grow or shrink as
+    // it is unless someone else sees it.
+    std::optional<int64_t> count = ElementCountFor(sizes);
+    if (count && ResizeInPlace(sizes, static_cast<size_t>(*count))) return true;
     ArrayValue resized;
     if (!resized.Create(sizes)) return false;
     if (storage_ && dimensionCount_ == resized.dimensionCount_) {

@@ -106,6 +106,9 @@ public:
 private:
     void Release() noexcept;
     void Detach();
+    // Resize when only the first size changes and nobody else sees the
+    // elements; false (nothing done) otherwise.
+    bool ResizeInPlace(std::span<const int32_t> sizes, size_t count);
 
     int32_t dimensionCount_ = 0;
     std::array<int32_t, kMaxDimensions> sizes_{};

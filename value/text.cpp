@@ -147,8 +147,14 @@ void Text::PrepareForWrite(size_t length) {
     size_t capacity = length + 1;
     if (block_ && block_->refs == 1) {
         // Appending one unit at a time must stay amortised linear.
-        size_t grown = std::min(block_->capacity + block_->capacity / 2, kMaxLength + 1);
-        if (grown > capacity) capacity = grown;
+        capacity = RoundCapacity(std::max(capacity, std::min(block_->capacity + block_->capacity / 2, kMaxLength + 1)));
+        // Nobody else sees the block: the heap may grow it where it lies
+        // instead of copying every unit.
+        auto* grown = static_cast<Block*>(std::realloc(block_, offsetof(Block, units) + capacity * sizeof(char16_t)));
+        if (!grown) FailAllocation();
+        block_ = grown;
+        block_->capacity = capacity;
+        return;
     }
     Block* fresh = Allocate(capacity);
     size_t keep = size();
@@ -211,6 +217,10 @@ Text AsciiUpper(std::u16string_view text) {
     char16_t* units = upper.MutableData();
     for (size_t i = 0; i < upper.size(); ++i) units[i] = AsciiUpper(units[i]);
     return upper;
+}
+
+bool IsPrintableAscii(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t unit) { return IsPrintableAscii(unit); });
 }
 
 bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {

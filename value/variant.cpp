@@ -240,6 +240,11 @@ void Variant::AppendText(std::u16string_view units) {
     text_.Append(units);
 }
 
+void Variant::AppendAsciiText(std::string_view ascii) {
+    MakeText();
+    text_.AppendAscii(ascii);
+}
+
 void Variant::AppendBytes(std::span<const uint8_t> bytes) {
     MakeBinary();
     std::span<const uint8_t> own = BinaryBytes();

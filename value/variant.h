@@ -141,6 +141,7 @@ public:
     void MakeBinary();
     // Turns the value into a String (MakeText) and appends `units`.
     void AppendText(std::u16string_view units);
+    void AppendAsciiText(std::string_view ascii);
     // Turns the value into a Binary (MakeBinary) and appends `bytes`, which
     // may lie inside this value.
     void AppendBytes(std::span<const uint8_t> bytes);

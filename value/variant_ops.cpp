@@ -2,6 +2,7 @@
 #include "value/variant_ops.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "platform/platform.h"
@@ -71,13 +72,23 @@ bool IsLess(const Variant& a, const Variant& b) {
     }
 }
 
+// Texts of printable ASCII are equal in the user's locale, case ignored,
+// exactly when they are equal after folding their letters (unless the locale
+// folds i and I otherwise). Control units are not printable: the locale
+// ignores some of them, so "a" & Chr(0) & "b" = "ab".
+bool TextsLooselyEqual(std::u16string_view a, std::u16string_view b) {
+    if (IsPrintableAscii(a) && IsPrintableAscii(b) && platform::UserLocaleFoldsAsciiCase())
+        return EqualsIgnoringAsciiCase(a, b);
+    return CompareText(a, b, 0) == 0;
+}
+
 bool IsLooselyEqual(const Variant& a, const Variant& b) {
     switch (ComparisonClass(a, b)) {
         case T::Int32: return a.ToInt32() == b.ToInt32();
         case T::Int64: return a.ToInt64() == b.ToInt64();
         case T::Double: return a.ToDouble() == b.ToDouble();
         case T::Ptr: return a.ToPointer() == b.ToPointer();
-        case T::String: return CompareText(a.ToText().view(), b.ToText().view(), 0) == 0;
+        case T::String: return TextsLooselyEqual(a.ToText().view(), b.ToText().view());
         case T::Object: return a.AsObject() && b.AsObject() && a.AsObject()->IdenticalTo(*b.AsObject());
         case T::Bool: return a.IsTrue() == b.IsTrue();
         case T::Keyword: return a.KeywordId() == b.KeywordId();
@@ -123,6 +134,13 @@ void Concatenate(Variant& left, const Variant& right) {
     if (IsInert(left.Type())) return;
     if (left.Type() == T::Binary && right.Type() == T::Binary) {
         left.AppendBytes(right.BinaryBytes());
+        return;
+    }
+    if (IsInteger(right.Type())) {
+        // The digits go straight into the text: no text form is made for the number.
+        char digits[24];
+        auto end = std::to_chars(digits, digits + sizeof digits, right.ToInt64()).ptr;
+        left.AppendAsciiText(std::string_view(digits, static_cast<size_t>(end - digits)));
         return;
     }
     Text tail = right.ToText();  // a share taken before the left side changes

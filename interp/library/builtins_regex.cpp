@@ -21,7 +21,7 @@ bool HasArgument(const ArgumentList& args, size_t index) { return args.size() > 
 // 1-based position of the fault in @extended.
 bool CompileOrReport(Interpreter& interp, RegexMatcher& matcher, const Variant& pattern) {
     size_t errorOffset = 0;
-    if (matcher.Compile(pattern.ToText().view(), errorOffset)) return true;
+    if (matcher.Compile(pattern.ToText(), errorOffset)) return true;
     interp.SetErrorValue(2);
     Variant position;
     position.FromInt64(static_cast<int64_t>(errorOffset) + 1, 0);
@@ -309,7 +309,7 @@ int StringRegExpReplace(Interpreter& interp, ArgumentList& args, Variant& result
     auto measure = [&] {
         RegexMatcher again(interp.Tables());
         size_t unused = 0;
-        again.Compile(args[1].ToText().view(), unused);
+        again.Compile(args[1].ToText(), unused);
         again.SetSubject(subject);
         ResultSize size{replacement};
         // An engine error here comes back in the building pass: no room is taken.

@@ -259,8 +259,6 @@ int StringIsFloat(Interpreter&, ArgumentList& args, Variant& result) {
 
 // ---- searching --------------------------------------------------------------
 
-bool IsPrintableAscii(char16_t unit) { return unit >= 0x20 && unit < 0x7F; }
-
 // How a casesense argument compares the text searched for with the text
 // under it: exactly, unit by unit; or through CompareText, whose three modes
 // casesense 0, 3 and 2 select.
@@ -268,7 +266,8 @@ class TextMatcher {
 public:
     TextMatcher(std::u16string_view needle, int32_t casesense) : needle_(needle), exact_(casesense == 1) {
         mode_ = casesense == 2 ? 2 : casesense == 3 ? 1 : 0;
-        needleAscii_ = std::all_of(needle.begin(), needle.end(), IsPrintableAscii);
+        // The user's locale may fold i and I otherwise (Turkish).
+        needleAscii_ = IsPrintableAscii(needle) && (mode_ != 0 || platform::UserLocaleFoldsAsciiCase());
     }
 
     size_t size() const { return needle_.size(); }

@@ -147,21 +147,31 @@ namespace {
 // interpreter thread only.
 class PatternCache {
 public:
-    std::shared_ptr<const CompiledPattern> Get(std::u16string_view pattern, pcre2_compile_context* context) {
-        if (pattern.size() > kLongestCachedPattern) return std::make_shared<CompiledPattern>(Text(pattern), context);
+    std::shared_ptr<const CompiledPattern> Get(const Text& pattern, pcre2_compile_context* context) {
+        if (pattern.size() > kLongestCachedPattern) return std::make_shared<CompiledPattern>(pattern, context);
+        // A loop hands over the same text, the same storage, call after call:
+        // while the cache holds a share of that storage nobody can change it,
+        // so the last pattern is known again without hashing its text.
+        if (lastUsed_ && pattern.SharesStorageWith(lastText_)) return lastUsed_;
+        lastUsed_ = Find(pattern, context);
+        lastText_ = pattern;
+        return lastUsed_;
+    }
+
+private:
+    std::shared_ptr<const CompiledPattern> Find(const Text& pattern, pcre2_compile_context* context) {
         ++clock_;
-        auto found = entries_.find(pattern);
+        auto found = entries_.find(pattern.view());
         if (found != entries_.end()) {
             found->second.lastUse = clock_;
             return found->second.pattern;
         }
         if (entries_.size() >= kCacheEntries) EvictOldest();
-        auto compiled = std::make_shared<CompiledPattern>(Text(pattern), context);
-        entries_.emplace(std::u16string(pattern), Entry{compiled, clock_});
+        auto compiled = std::make_shared<CompiledPattern>(pattern, context);
+        entries_.emplace(std::u16string(pattern.view()), Entry{compiled, clock_});
         return compiled;
     }
 
-private:
     struct Entry {
         std::shared_ptr<const CompiledPattern> pattern;
         uint64_t lastUse;
@@ -181,6 +191,8 @@ private:
 
     std::unordered_map<std::u16string, Entry, Hash, std::equal_to<>> entries_;
     uint64_t clock_ = 0;
+    Text lastText_;
+    std::shared_ptr<const CompiledPattern> lastUsed_;
 };
 
 }  // namespace
@@ -190,16 +202,22 @@ private:
 struct RegexState : ProcessTable {
     RegexEngine engine;
     PatternCache cache;
+    // The match data of the last matcher, lent to the next one: a loop of
+    // matches then allocates none. A matcher owns what it borrowed, so two
+    // matchers at once never share it.
+    std::unique_ptr<RegexMatchData> spareMatchData;
 };
 
-struct RegexMatcher::MatchData {
+struct RegexMatchData {
     pcre2_match_data* data;
-    explicit MatchData(const pcre2_code* code) : data(pcre2_match_data_create_from_pattern(code, nullptr)) {
+    explicit RegexMatchData(uint32_t pairs) : data(pcre2_match_data_create(pairs, nullptr)) {
         if (!data) FailAllocation();
     }
-    ~MatchData() { pcre2_match_data_free(data); }
-    MatchData(const MatchData&) = delete;
-    MatchData& operator=(const MatchData&) = delete;
+    ~RegexMatchData() { pcre2_match_data_free(data); }
+    RegexMatchData(const RegexMatchData&) = delete;
+    RegexMatchData& operator=(const RegexMatchData&) = delete;
+
+    uint32_t Pairs() const { return pcre2_get_ovector_count(data); }
 };
 
 // The limits of a subject too long for the engine's own: a copy of its match
@@ -230,10 +248,16 @@ struct RegexMatcher::Limits {
 };
 
 RegexMatcher::RegexMatcher(ProcessTables& tables) : state_(tables.Get<RegexState>()) {}
-RegexMatcher::~RegexMatcher() = default;
+RegexMatcher::~RegexMatcher() { ReturnMatchData(); }
 
-bool RegexMatcher::Compile(std::u16string_view pattern, size_t& errorOffset) {
+void RegexMatcher::ReturnMatchData() {
+    std::unique_ptr<RegexMatchData>& spare = state_.spareMatchData;
+    if (match_ && (!spare || spare->Pairs() < match_->Pairs())) spare = std::move(match_);
     match_.reset();
+}
+
+bool RegexMatcher::Compile(const Text& pattern, size_t& errorOffset) {
+    ReturnMatchData();
     limits_.reset();
     count_ = 0;
     pattern_ = state_.cache.Get(pattern, state_.engine.CompileContext());
@@ -241,7 +265,13 @@ bool RegexMatcher::Compile(std::u16string_view pattern, size_t& errorOffset) {
         errorOffset = pattern_->errorOffset;
         return false;
     }
-    match_ = std::make_unique<MatchData>(pattern_->code);
+    uint32_t groups = 0;
+    pcre2_pattern_info(pattern_->code, PCRE2_INFO_CAPTURECOUNT, &groups);
+    std::unique_ptr<RegexMatchData>& spare = state_.spareMatchData;
+    if (spare && spare->Pairs() > groups)
+        match_ = std::move(spare);
+    else
+        match_ = std::make_unique<RegexMatchData>(groups + 1);
     return true;
 }
 

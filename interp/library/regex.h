@@ -23,6 +23,7 @@
 namespace korvex {
 
 struct CompiledPattern;
+struct RegexMatchData;
 struct RegexState;
 
 class RegexMatcher {
@@ -36,7 +37,7 @@ public:
     // Compiles `pattern` (NUL units included) or takes it from the cache.
     // False when it does not compile; `errorOffset` is then the 0-based unit
     // at which the compiler gave up.
-    bool Compile(std::u16string_view pattern, size_t& errorOffset);
+    bool Compile(const Text& pattern, size_t& errorOffset);
     // The text to search; shared, not copied.
     void SetSubject(const Text& subject);
 
@@ -57,10 +58,11 @@ public:
     size_t MatchEnd() const;
 
 private:
+    void ReturnMatchData();
+
     RegexState& state_;
     std::shared_ptr<const CompiledPattern> pattern_;
-    struct MatchData;
-    std::unique_ptr<MatchData> match_;
+    std::unique_ptr<RegexMatchData> match_;  // borrowed from the run's spare when it fits
     struct Limits;
     std::unique_ptr<Limits> limits_;  // for a long subject; made at its first match
     Text subject_;     // what the script gave

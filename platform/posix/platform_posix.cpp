@@ -37,6 +37,9 @@ int CompareText(std::u16string_view a, std::u16string_view b, CompareMode mode) 
     return 0;
 }
 
+// CompareText above folds ASCII in every mode.
+bool UserLocaleFoldsAsciiCase() { return true; }
+
 unsigned AnsiCodePage() { return 1252; }
 
 std::string WideToAnsi(std::u16string_view text) {

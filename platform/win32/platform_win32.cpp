@@ -75,6 +75,19 @@ int CompareText(std::u16string_view a, std::u16string_view b, CompareMode mode) 
     return r == CSTR_LESS_THAN ? -1 : r == CSTR_GREATER_THAN ? 1 : 0;
 }
 
+bool UserLocaleFoldsAsciiCase() {
+    static const bool folds = [] {
+        LANGID language = PRIMARYLANGID(LANGIDFROMLCID(GetUserDefaultLCID()));
+        if (language == LANG_TURKISH || language == LANG_AZERI) return false;
+        for (wchar_t lower = L'a'; lower <= L'z'; ++lower) {
+            wchar_t upper = static_cast<wchar_t>(lower - (L'a' - L'A'));
+            if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, &lower, 1, &upper, 1) != CSTR_EQUAL) return false;
+        }
+        return true;
+    }();
+    return folds;
+}
+
 unsigned AnsiCodePage() { return GetACP(); }
 std::string WideToAnsi(std::u16string_view text) { return WideToCodePage(CP_ACP, text); }
 std::u16string AnsiToWide(std::string_view bytes) { return CodePageToWide(CP_ACP, MB_PRECOMPOSED, bytes); }

@@ -189,3 +189,17 @@ TEST(RegexBuiltins, ManyDistinctPatternsStillMatch) {
         EXPECT_EQ(Dump(call.Run(u"STRINGREGEXP", {Str(u"x150"), Str(pattern)})), i == 1 || i == 15 || i == 150 ? "Int32:1" : "Int32:0");
     }
 }
+
+TEST(RegexBuiltins, OneRunMatchesPatternsOfEveryGroupCountInTurn) {
+    // Within one run the last pattern is found again by its storage and the
+    // match data passes from call to call: each must fit the pattern at hand.
+    BuiltinCall call;
+    Variant none = Str(u"\\d+"), one = Str(u"(\\d)"), four = Str(u"(\\d)(\\d)(\\d)(\\d)");
+    const std::string all = "[String:1, String:2, String:3, String:4]";
+    const std::pair<const Variant*, std::string> steps[] = {
+        {&one, "[String:1]"}, {&one, "[String:1]"}, {&four, all},        {&none, "[String:1234]"},
+        {&four, all},         {&one, "[String:1]"}, {&four, all},        {&four, all},
+    };
+    for (const auto& [pattern, expected] : steps)
+        EXPECT_EQ(Dump(call.Run(u"STRINGREGEXP", {Str(u"x1234"), *pattern, I32(1)})), expected);
+}

@@ -128,6 +128,8 @@ TEST(ArrayValue, ResizeKeepsElementsValidInBothShapes) {
         {{3}, {2, 2}, {e, e, e, e}},
         {{2, 3}, {3, 2}, {"Int32:0", "Int32:1", "Int32:3", "Int32:4", e, e}},
         {{2, 2, 2}, {1, 2, 3}, {"Int32:0", "Int32:1", e, "Int32:2", "Int32:3", e}},
+        {{2, 2}, {3, 2}, {"Int32:0", "Int32:1", "Int32:2", "Int32:3", e, e}},
+        {{3, 2}, {1, 2}, {"Int32:0", "Int32:1"}},
     };
     for (const Case& c : cases) {
         Variant v;
@@ -150,6 +152,24 @@ TEST(ArrayValue, ResizeKeepsElementsValidInBothShapes) {
     const int32_t tooMany[] = {16777217};
     EXPECT_FALSE(v.AsArray()->Resize(tooMany));
     EXPECT_EQ(v.AsArray()->ElementCount(), 2);
+}
+
+TEST(ArrayValue, ResizeOneRowAtATime) {
+    Variant v = Arr({1});
+    for (int32_t rows = 2; rows <= 300; ++rows) {
+        const int32_t size[] = {rows};
+        ASSERT_TRUE(v.AsArray()->Resize(size));
+        v.AsArray()->MutableElementAt(rows - 1)->SetInt32(rows - 1);
+    }
+    EXPECT_EQ(Show(*v.AsArray()->ElementAt(0)), "String:");
+    EXPECT_EQ(Show(*v.AsArray()->ElementAt(150)), "Int32:150");
+    EXPECT_EQ(Show(*v.AsArray()->ElementAt(299)), "Int32:299");
+
+    // Rows given up and grown again come back empty, not with their old values.
+    const int32_t two[] = {2}, four[] = {4};
+    ASSERT_TRUE(v.AsArray()->Resize(two));
+    ASSERT_TRUE(v.AsArray()->Resize(four));
+    EXPECT_EQ(Contents(v), (std::vector<std::string>{"String:", "Int32:1", "String:", "String:"}));
 }
 
 TEST(ArrayValue, LargestArray) {

@@ -121,6 +121,9 @@ TEST(VariantOps, Concatenate) {
     const BinaryCase cases[] = {
         {Concatenate, Str(u"a"), I32(1), "String:a1"},
         {Concatenate, I32(1), Dbl(0.5), "String:10.5"},
+        {Concatenate, Str(u"a"), I32(-2147483647 - 1), "String:a-2147483648"},
+        {Concatenate, Str(u"n"), I64(kMax64), "String:n9223372036854775807"},
+        {Concatenate, I64(-5), I32(0), "String:-50"},
         {Concatenate, Bin({1, 2}), Bin({3}), "Binary:0x010203"},
         {Concatenate, Bin({1, 2}), Str(u"x"), "String:0x0102x"},
         {Concatenate, Boolean(true), NullKeyword(), "String:True"},
@@ -167,6 +170,10 @@ TEST(VariantOps, Comparisons) {
         {Str(u"abc"), Str(u"ABC"), false, false, true, false},
         {Str(u"a"), Str(u"b"), true, false, false, false},
         {Str(u"B"), Str(u"a"), false, true, false, false},
+        {Str(u"Case-1 ~x"), Str(u"cASE-1 ~X"), false, false, true, false},
+        {Str(u"["), Str(u"{"), true, false, false, false},  // one bit apart, as the letters' cases are
+        {Str(u"ab"), Str(u"ABC"), true, false, false, false},
+        {Str(u"a\u00e9"), Str(u"A\u00e9"), false, false, true, false},
         {Str(u""), I32(0), false, false, true, false},
         {Boolean(true), Str(u"x"), false, true, true, false},
         {Boolean(true), Str(u"5"), true, false, true, false},
