@@ -105,12 +105,12 @@ def main():
             print(f"FAILED: {failure}", file=sys.stderr, flush=True)
             failed.append(name)
 
-    print("| program | korvex ms | python ms | lua ms | korvex/Python | korvex/Lua |")
-    print("|---|---:|---:|---:|---:|---:|")
-    for name, ms in rows:
-        print(f"| {name} | {ms['korvex']:.1f} | {ms['python']:.1f} | {ms['lua']:.1f} "
-              f"| {ms['korvex'] / ms['python']:.2f} | {ms['korvex'] / ms['lua']:.2f} |")
     if rows:
+        print("| program | korvex ms | python ms | lua ms | korvex/Python | korvex/Lua |")
+        print("|---|---:|---:|---:|---:|---:|")
+        for name, ms in rows:
+            print(f"| {name} | {ms['korvex']:.1f} | {ms['python']:.1f} | {ms['lua']:.1f} "
+                  f"| {ms['korvex'] / ms['python']:.2f} | {ms['korvex'] / ms['lua']:.2f} |")
         by_python = geometric_mean([ms["korvex"] / ms["python"] for _, ms in rows])
         by_lua = geometric_mean([ms["korvex"] / ms["lua"] for _, ms in rows])
         print(f"| **geometric mean** | | | | **{by_python:.2f}** | **{by_lua:.2f}** |")
