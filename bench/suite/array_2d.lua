@@ -5,7 +5,7 @@ local clock = require("socket").gettime
 
 local function main()
   local start = clock()
-  local rows, columns = 800, 800
+  local rows, columns = 1500, 1500
   local grid = {}
   for r = 1, rows do
     local row = {}

@@ -4,8 +4,8 @@ import time
 
 def main():
     start = time.perf_counter()
-    rows = 800
-    columns = 800
+    rows = 1500
+    columns = 1500
     grid = [[0] * columns for _ in range(rows)]
     for r in range(rows):
         for c in range(columns):

@@ -1,4 +1,4 @@
-# Bubble sort of 3000 pseudo-random numbers.
+# Bubble sort of 3000 pseudo-random numbers, three times over.
 import time
 
 
@@ -7,18 +7,19 @@ def main():
     size = 3000
     values = [0] * size
     seed = 1
-    for i in range(size):
-        seed = (seed * 75 + 74) % 65537
-        values[i] = seed
-    for last in range(size - 1, 0, -1):
-        for j in range(last):
-            if values[j] > values[j + 1]:
-                swap = values[j]
-                values[j] = values[j + 1]
-                values[j + 1] = swap
     weighted = 0
-    for i in range(size):
-        weighted += i * values[i]
+    for _ in range(3):
+        for i in range(size):
+            seed = (seed * 75 + 74) % 65537
+            values[i] = seed
+        for last in range(size - 1, 0, -1):
+            for j in range(last):
+                if values[j] > values[j + 1]:
+                    swap = values[j]
+                    values[j] = values[j + 1]
+                    values[j + 1] = swap
+        for i in range(size):
+            weighted += i * values[i]
     elapsed = (time.perf_counter() - start) * 1000
     print(values[0])
     print(values[size - 1])

@@ -6,7 +6,7 @@ local clock = require("socket").gettime
 local function main()
   local start = clock()
   local total = 0
-  for i = 1, 10000000 do
+  for i = 1, 15000000 do
     total = total + i * 3 - 2
   end
   local elapsed = (clock() - start) * 1000

@@ -1,4 +1,4 @@
--- Recursive Fibonacci: about seven million calls.
+-- Recursive Fibonacci: about 18 million calls.
 
 -- Wall-clock seconds: the Korvex and Python versions read the wall clock too.
 local clock = require("socket").gettime
@@ -12,7 +12,7 @@ end
 
 local function main()
   local start = clock()
-  local result = fib(32)
+  local result = fib(34)
   local elapsed = (clock() - start) * 1000
   print(result)
   print(string.format("time_ms=%.1f", elapsed))

@@ -1,4 +1,4 @@
-# Recursive Fibonacci: about seven million calls.
+# Recursive Fibonacci: about 18 million calls.
 import time
 
 
@@ -10,7 +10,7 @@ def fib(n):
 
 def main():
     start = time.perf_counter()
-    result = fib(32)
+    result = fib(34)
     elapsed = (time.perf_counter() - start) * 1000
     print(result)
     print(f"time_ms={elapsed:.1f}")

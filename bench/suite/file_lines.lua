@@ -1,5 +1,5 @@
 -- 200,000 lines written to a temporary file and read back one by one, in
--- three rounds.
+-- ten rounds.
 
 -- Wall-clock seconds: the Korvex and Python versions read the wall clock too.
 local clock = require("socket").gettime
@@ -8,7 +8,7 @@ local function main()
   local path = os.tmpname()
   local start = clock()
   local count, length = 0, 0
-  for _ = 1, 3 do
+  for _ = 1, 10 do
     local out = assert(io.open(path, "w"))
     for i = 1, 200000 do
       out:write("line ", i, " of the benchmark file\n")

@@ -1,5 +1,5 @@
 # 200,000 lines written to a temporary file and read back one by one, in
-# three rounds.
+# ten rounds.
 import os
 import tempfile
 import time
@@ -10,7 +10,7 @@ def main():
     start = time.perf_counter()
     count = 0
     length = 0
-    for _ in range(3):
+    for _ in range(10):
         with open(path, "w") as out:
             for i in range(1, 200001):
                 out.write("line " + str(i) + " of the benchmark file\n")

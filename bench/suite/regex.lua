@@ -14,7 +14,7 @@ local function main()
   end
   local start = clock()
   local matched, total = 0, 0
-  for _ = 1, 5000 do
+  for _ = 1, 20000 do
     for _, line in ipairs(lines) do
       local digits = line:match("id=(%d+)")
       if digits then

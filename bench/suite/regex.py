@@ -14,7 +14,7 @@ def main():
     pattern = re.compile(r"id=(\d+)")
     matched = 0
     total = 0
-    for _ in range(5000):
+    for _ in range(20000):
         for line in lines:
             found = pattern.search(line)
             if found:

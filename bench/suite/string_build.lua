@@ -8,7 +8,7 @@ local clock = require("socket").gettime
 local function main()
   local start = clock()
   local pieces = {}
-  for i = 1, 1500000 do
+  for i = 1, 4000000 do
     pieces[i] = "item " .. i .. ";"
   end
   local text = table.concat(pieces)

@@ -5,7 +5,7 @@ import time
 def main():
     start = time.perf_counter()
     text = ""
-    for i in range(1, 1500001):
+    for i in range(1, 4000001):
         text += "item " + str(i) + ";"
     elapsed = (time.perf_counter() - start) * 1000
     print(len(text))

@@ -7,7 +7,7 @@ local function main()
   local start = clock()
   local line = "alpha,beta,gamma,delta,epsilon,zeta,eta,theta,iota,kappa"
   local fields, length, found = 0, 0, 0
-  for i = 1, 300000 do
+  for i = 1, 1200000 do
     local parts, count = {}, 0
     for word in line:gmatch("[^,]+") do
       count = count + 1

@@ -8,7 +8,7 @@ def main():
     fields = 0
     length = 0
     found = 0
-    for i in range(1, 300001):
+    for i in range(1, 1200001):
         parts = line.split(",")
         fields += len(parts)
         replaced = line.replace("eta", "ETA")

@@ -7,7 +7,7 @@ local function main()
   local start = clock()
   local words = {"north", "south", "east", "west", "up", "down", "left", "right", "forward", "back"}
   local score, other = 0, 0
-  for _ = 1, 300000 do
+  for _ = 1, 1000000 do
     for k = 1, #words do
       local word = words[k]
       if word == "north" then

@@ -7,7 +7,7 @@ def main():
     words = ["north", "south", "east", "west", "up", "down", "left", "right", "forward", "back"]
     score = 0
     other = 0
-    for _ in range(300000):
+    for _ in range(1000000):
         for word in words:
             match word:
                 case "north":
