@@ -9,7 +9,9 @@
 
 #include "interp/array_syntax.h"
 #include "interp/builtin_dispatch.h"
+#include "interp/compiler.h"
 #include "interp/members.h"
+#include "interp/operators.h"
 #include "interp/text_expansion.h"
 #include "source/builtin_names.h"
 #include "source/keyword_table.h"
@@ -19,99 +21,6 @@
 namespace korvex {
 
 namespace {
-
-// Operators as they sit on the operator stack, in precedence order.
-enum Op : uint8_t {
-    kOpParen,  // an open '('
-    kOpAnd,
-    kOpOr,
-    kOpLess,
-    kOpGreater,
-    kOpLessEqual,
-    kOpGreaterEqual,
-    kOpNotEqual,
-    kOpEqual,
-    kOpStrictEqual,
-    kOpConcat,
-    kOpAdd,
-    kOpSubtract,
-    kOpMultiply,
-    kOpDivide,
-    kOpPower,
-    kOpNot,  // the prefix operators, which bind tighter than any binary one
-    kOpNegate,
-    kOpUnaryPlus,
-};
-
-// Binding strength by operator; all binary operators are left-associative.
-constexpr uint8_t kLevel[] = {0, 1, 1, 2, 2, 2, 2, 2, 2, 2, 3, 4, 4, 5, 5, 6, 7, 7, 7};
-static_assert(std::size(kLevel) == kOpUnaryPlus + 1);
-
-bool IsPrefix(uint8_t op) { return op >= kOpNot; }
-
-// The binary operator of a token kind, or kOpParen for none.
-Op BinaryOperatorOf(TokenKind kind) {
-    switch (kind) {
-        case TokenKind::Less: return kOpLess;
-        case TokenKind::Greater: return kOpGreater;
-        case TokenKind::LessEqual: return kOpLessEqual;
-        case TokenKind::GreaterEqual: return kOpGreaterEqual;
-        case TokenKind::NotEqual: return kOpNotEqual;
-        case TokenKind::Equal: return kOpEqual;
-        case TokenKind::StrictEqual: return kOpStrictEqual;
-        case TokenKind::Concat: return kOpConcat;
-        case TokenKind::Multiply: return kOpMultiply;
-        case TokenKind::Divide: return kOpDivide;
-        case TokenKind::Power: return kOpPower;
-        default: return kOpParen;
-    }
-}
-
-// Keywords that may stand inside an expression; any other ends it.
-bool IsOperandKeyword(int64_t id) {
-    return id == Keyword::Not || id == Keyword::True || id == Keyword::False || id == Keyword::Default ||
-           id == Keyword::Null;
-}
-
-void ApplyBinary(uint8_t op, Variant& left, Variant& right) {
-    switch (op) {
-        case kOpAnd: LogicalAnd(left, right); break;
-        case kOpOr: LogicalOr(left, right); break;
-        case kOpLess: LessThan(left, right); break;
-        case kOpGreater:  // b < a
-            LessThan(right, left);
-            left = std::move(right);
-            break;
-        case kOpLessEqual:  // not b < a
-            LessThan(right, left);
-            LogicalNot(right);
-            left = std::move(right);
-            break;
-        case kOpGreaterEqual:  // not a < b
-            LessThan(left, right);
-            LogicalNot(left);
-            break;
-        case kOpNotEqual:
-            LooseEquals(left, right);
-            LogicalNot(left);
-            break;
-        case kOpEqual: LooseEquals(left, right); break;
-        case kOpStrictEqual: StrictEquals(left, right); break;
-        case kOpConcat: Concatenate(left, right); break;
-        case kOpAdd: Add(left, right); break;
-        case kOpSubtract: Subtract(left, right); break;
-        case kOpMultiply: Multiply(left, right); break;
-        case kOpDivide: Divide(left, right); break;
-        case kOpPower: Power(left, right); break;
-        default: break;
-    }
-}
-
-void ApplyPrefix(uint8_t op, Variant& value) {
-    if (op == kOpNot) LogicalNot(value);
-    else if (op == kOpNegate) Negate(value);
-    // Unary plus leaves the value as it is.
-}
 
 // What was read last; decides whether + and - are binary or prefix.
 enum class Previous { Start, Operand, CloseParen, Operator };
@@ -325,44 +234,15 @@ bool Evaluation::ShortCircuit(uint8_t op) {
     return true;
 }
 
-// Advances over one operand, tracking ( ) and [ ] together, to the first ','
-// or keyword (other than Not, True, False, Default, Null) at depth 0, or a
-// closing bracket that would go below 0.
 bool Evaluation::SkipOperand() {
-    int64_t depth = 0;
-    for (;; ++position_) {
-        const Token& token = Current();
-        bool atEnd = position_ >= end_ || token.kind == TokenKind::EndOfLine;
-        if (atEnd) return depth == 0 || Fail(kMsgBadExpression, token.column);
-        switch (token.kind) {
-            case TokenKind::LeftParen:
-            case TokenKind::LeftBracket: ++depth; break;
-            case TokenKind::RightParen:
-            case TokenKind::RightBracket:
-                if (depth == 0) return true;
-                --depth;
-                break;
-            case TokenKind::Comma:
-                if (depth == 0) return true;
-                break;
-            case TokenKind::Keyword:
-                if (depth == 0 && !IsOperandKeyword(token.integer)) return true;
-                break;
-            default: break;
-        }
-    }
+    if (SkipOperandTokens(tokens_, position_, end_)) return true;
+    return Fail(kMsgBadExpression, Current().column);
 }
 
 // A string operand, expanded as the options ask. A variable's value whose
 // expansion comes out empty keeps its unexpanded text.
 void Evaluation::PushText(const Text& text, bool keepWhenEmpty) {
-    const RuntimeOptions& options = interp_.Options();
-    if (!options.expandEnvStrings && !options.expandVarStrings) {
-        PushOperand(Variant(text));
-        return;
-    }
-    Text expanded = ExpandStringOperand(interp_, text);
-    PushOperand(Variant(expanded.empty() && !keepWhenEmpty ? text : expanded));
+    PushOperand(StringOperand(interp_, text, keepWhenEmpty));
 }
 
 bool Evaluation::Variable(const Token& token) {
@@ -500,6 +380,8 @@ bool EvaluateExpression(Interpreter& interp, Tokens tokens, size_t& position, Va
         ReportNestingTooDeep(interp, TokenAt(tokens, position).column);
         return false;
     }
+    if (const CompiledExpression* compiled = interp.Compiled().Find(interp, tokens, position, endPosition))
+        return RunCompiledExpression(interp, *compiled, tokens, position, result);
     Evaluation evaluation(interp, tokens, position, endPosition);
     return evaluation.Run(result);
 }
@@ -510,6 +392,32 @@ bool EvaluateCondition(Interpreter& interp, Tokens tokens, size_t& position, boo
     value = result.IsTrue();
     return true;
 }
+
+bool SkipOperandTokens(Tokens tokens, size_t& position, size_t end) noexcept {
+    int64_t depth = 0;
+    for (;; ++position) {
+        const Token& token = TokenAt(tokens, position);
+        bool atEnd = position >= end || token.kind == TokenKind::EndOfLine;
+        if (atEnd) return depth == 0;
+        switch (token.kind) {
+            case TokenKind::LeftParen:
+            case TokenKind::LeftBracket: ++depth; break;
+            case TokenKind::RightParen:
+            case TokenKind::RightBracket:
+                if (depth == 0) return true;
+                --depth;
+                break;
+            case TokenKind::Comma:
+                if (depth == 0) return true;
+                break;
+            case TokenKind::Keyword:
+                if (depth == 0 && !IsOperandKeyword(token.integer)) return true;
+                break;
+            default: break;
+        }
+    }
+}
+
 
 bool IsLiteral(const Token& token) noexcept {
     switch (token.kind) {

@@ -33,6 +33,13 @@ bool EvaluateExpression(Interpreter& interp, Tokens tokens, size_t& position, Va
 // EvaluateExpression, then the truth of the value.
 bool EvaluateCondition(Interpreter& interp, Tokens tokens, size_t& position, bool& value);
 
+// Advances over one operand, tracking ( ) and [ ] together, to the first ','
+// or keyword (other than Not, True, False, Default, Null) at depth 0, a
+// closing bracket that would go below 0, or the end: how And and Or pass
+// over a right operand they do not need. False when the line or `end` comes
+// first inside brackets.
+bool SkipOperandTokens(Tokens tokens, size_t& position, size_t end) noexcept;
+
 // A literal value: a number, a string, True, False, Default or Null.
 bool IsLiteral(const Token& token) noexcept;
 

@@ -16,6 +16,7 @@
 
 #include "interp/blocks.h"
 #include "interp/call_level.h"
+#include "interp/compiler.h"
 #include "interp/extension_points.h"
 #include "interp/functions.h"
 #include "interp/options.h"
@@ -110,7 +111,10 @@ public:
     bool Stopping() const noexcept { return run_.stopRequested; }
 
     // The lines the host loaded; ExecuteLine runs them.
-    void SetTokenCache(const TokenCache* cache) noexcept { tokenCache_ = cache; }
+    void SetTokenCache(const TokenCache* cache) noexcept {
+        tokenCache_ = cache;
+        compiled_.Forget();
+    }
     // Runs line `lineIndex` (1-based) of the token cache as one statement.
     // False when the statement failed (reported) or the run is stopping.
     bool ExecuteLine(size_t lineIndex);
@@ -138,6 +142,8 @@ public:
     void BeginWith(Variant object);
     void EndWith();
     EvaluationScratch& Scratch() noexcept { return scratch_; }
+    // The expressions compiled so far (interp/compiler.h).
+    CompiledCode& Compiled() noexcept { return compiled_; }
     // Nested evaluations of the current call level.
     int ExpressionNesting() const noexcept { return Level().expressionNesting; }
 
@@ -229,6 +235,7 @@ private:
     FunctionTable functions_;
     RunState run_;
     EvaluationScratch scratch_;
+    CompiledCode compiled_;
 };
 
 }  // namespace korvex

@@ -76,4 +76,11 @@ Text ExpandStringOperand(Interpreter& interp, const Text& text) {
     return expanded;
 }
 
+Variant StringOperand(Interpreter& interp, const Text& text, bool keepWhenEmpty) {
+    const RuntimeOptions& options = interp.Options();
+    if (!options.expandEnvStrings && !options.expandVarStrings) return Variant(text);
+    Text expanded = ExpandStringOperand(interp, text);
+    return Variant(expanded.empty() && !keepWhenEmpty ? text : expanded);
+}
+
 }  // namespace korvex

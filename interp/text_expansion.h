@@ -23,4 +23,9 @@ Text ExpandVariableText(Interpreter& interp, const Text& text);
 // first, then variables and macros.
 Text ExpandStringOperand(Interpreter& interp, const Text& text);
 
+// A string operand as an expression pushes it: expanded as the options ask.
+// When `keepWhenEmpty` is false (a variable's value) an expansion that comes
+// out empty gives the unexpanded text.
+Variant StringOperand(Interpreter& interp, const Text& text, bool keepWhenEmpty);
+
 }  // namespace korvex

@@ -106,12 +106,25 @@ public:
     size_t LineCount() const { return lines_.empty() ? 0 : lines_.size() - 1; }
     const TokenList& Line(size_t lineNumber) const { return lines_[lineNumber]; }
 
-    void Allocate(size_t lineCount) { lines_.assign(lineCount + 1, TokenList()); }
-    TokenList& MutableLine(size_t lineNumber) { return lines_[lineNumber]; }
-    void Clear() { lines_.clear(); }
+    void Allocate(size_t lineCount) {
+        ++edits_;
+        lines_.assign(lineCount + 1, TokenList());
+    }
+    TokenList& MutableLine(size_t lineNumber) {
+        ++edits_;
+        return lines_[lineNumber];
+    }
+    void Clear() {
+        ++edits_;
+        lines_.clear();
+    }
+    // Changes whenever the lines may have changed, so that what was derived
+    // from them (compiled expressions) can tell it is out of date.
+    uint64_t Edits() const noexcept { return edits_; }
 
 private:
     std::vector<TokenList> lines_;
+    uint64_t edits_ = 0;
 };
 
 }  // namespace korvex

@@ -1,22 +1,29 @@
 // Generated-input fuzzer for the expression evaluator and the statements it
-// serves. Each input is a line built from a vocabulary of fragments (operators,
-// brackets, literals, variables, calls, keywords, declarations), tokenised and,
-// half of the time, mutated as a token run: tokens deleted, duplicated,
-// swapped, given another kind or payload, the end-of-line token dropped. The
-// run is evaluated as an expression (from a random start, with a random end
-// position) or executed as a statement. Every input must end in a value or a
-// reported error; the sanitizers catch everything else.
+// serves, and the differential check of the expression compiler against the
+// token walker. Each input is a line built from a vocabulary of fragments
+// (operators, brackets, literals, variables, calls, keywords, declarations),
+// tokenised and, half of the time, mutated as a token run: tokens deleted,
+// duplicated, swapped, given another kind or payload, the end-of-line token
+// dropped. The run is evaluated as an expression (from a random start, with a
+// random end position) or executed as a statement, twice: by an interpreter
+// that walks the tokens and by one that compiles every expression it can.
+// Every input must end in a value or a reported error, and both interpreters
+// must agree on the outcome, the value, where the expression stopped and the
+// error report; the sanitizers catch everything else.
 //
 // Built natively with the unit tests (ASan/UBSan), not run by ./test:
 //   cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug
 //   ninja -C build/native korvex_fuzz_evaluator
 //   build/native/korvex_fuzz_evaluator [inputs=3000000] [seed=1]
-// It prints how many inputs ran, how many ended in a reported error, and the time.
+// It prints how many inputs ran, how many ended in a reported error, and the
+// time; at the first disagreement it prints the input and both outcomes and
+// aborts.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/error_report.h"
@@ -54,18 +61,32 @@ const char16_t* const kNames[] = {u"A", u"B", u"ARR", u"M", u"S", u"", u"NOSUCH"
 const char* const kSetup[] = {"$a = 1", "$b = 'text'", "Dim $arr[3] = [1, 'two', 3.5]", "Dim $m[2][2]",
                               "$s = '$a$'"};
 
+// One interpreter with what it reported for the current input.
+struct Side {
+    explicit Side(CompiledCode::Mode mode) {
+        reporter.SetPresenter([this](const ErrorReporter::Output& output) {
+            ++reported;
+            report += output.text.ToUtf8() + "\n";
+        });
+        interp.SetBuiltins(QuietCoreBuiltins());
+        interp.Compiled().SetMode(mode);
+    }
+
+    LineStore lines;
+    ErrorReporter reporter{lines};
+    Interpreter interp{reporter};
+    uint64_t reported = 0;
+    std::string report;
+    std::string outcome;
+};
+
 class Fuzzer {
 public:
-    explicit Fuzzer(uint32_t seed) : random_(seed) {
-        reporter_.SetPresenter([this](const ErrorReporter::Output&) { ++reported_; });
-        interp_.SetBuiltins(QuietCoreBuiltins());
-    }
+    explicit Fuzzer(uint32_t seed) : random_(seed) {}
 
     void RunOne(uint64_t index) {
         if (index % 100 == 0) ResetVariables();  // keeps strings built by &= from growing without end
-        interp_.Options().expandVarStrings = Pick(8) == 0;
-        interp_.Options().expandEnvStrings = Pick(8) == 0;
-        interp_.Options().mustDeclareVars = Pick(4) == 0;
+        bool expandVar = Pick(8) == 0, expandEnv = Pick(8) == 0, mustDeclare = Pick(4) == 0;
         std::string line = kStarts[Pick(std::size(kStarts))];
         size_t count = 1 + Pick(24);
         for (size_t i = 0; i < count; ++i) {
@@ -78,38 +99,62 @@ public:
             return;
         }
         if (Pick(2) == 0) Mutate(tokens);
-        interp_.Run().stopRequested = false;
-        interp_.SetCurrentLine(0);
-        if (Pick(2) == 0) {
-            size_t position = tokens.empty() || Pick(4) != 0 ? 0 : Pick(tokens.size() + 1);
-            size_t end = Pick(4) != 0 ? kNoEndPosition : Pick(tokens.size() + 2);
-            Variant result;
-            EvaluateExpression(interp_, tokens, position, result, end);
-        } else {
-            size_t nextLine = 0;
-            ExecuteStatement(interp_, tokens, nextLine);
+        bool asExpression = Pick(2) == 0;
+        size_t position = tokens.empty() || Pick(4) != 0 ? 0 : Pick(tokens.size() + 1);
+        size_t end = Pick(4) != 0 ? kNoEndPosition : Pick(tokens.size() + 2);
+        for (Side* side : {&walked_, &compiled_}) {
+            Interpreter& interp = side->interp;
+            interp.Options().expandVarStrings = expandVar;
+            interp.Options().expandEnvStrings = expandEnv;
+            interp.Options().mustDeclareVars = mustDeclare;
+            interp.Run().stopRequested = false;
+            interp.SetCurrentLine(0);
+            interp.Compiled().Forget();  // token runs of earlier inputs may share this one's address
+            side->report.clear();
+            if (asExpression) {
+                size_t at = position;
+                Variant result;
+                bool ok = EvaluateExpression(interp, tokens, at, result, end);
+                side->outcome = ok ? Describe(result) + " stopped at " + std::to_string(at) : "failed";
+            } else {
+                size_t nextLine = 0;
+                bool ok = ExecuteStatement(interp, tokens, nextLine);
+                side->outcome = ok ? "next line " + std::to_string(nextLine) : "failed";
+            }
+            if (interp.Scratch().values.size() != 0 || interp.Scratch().operators.size() != 0 ||
+                interp.Scratch().argumentListsInUse != 0 || interp.ExpressionNesting() != 0) {
+                std::printf("evaluator state not restored after input %llu: %s\n",
+                            static_cast<unsigned long long>(index), line.c_str());
+                std::abort();
+            }
         }
-        if (interp_.Scratch().values.size() != 0 || interp_.Scratch().operators.size() != 0 ||
-            interp_.Scratch().argumentListsInUse != 0 || interp_.ExpressionNesting() != 0) {
-            std::printf("evaluator state not restored after input %llu: %s\n", static_cast<unsigned long long>(index),
-                        line.c_str());
+        if (walked_.outcome != compiled_.outcome || walked_.report != compiled_.report) {
+            std::printf("compiled and walked differ after input %llu: %s\n  walked:   %s\n%s  compiled: %s\n%s",
+                        static_cast<unsigned long long>(index), line.c_str(), walked_.outcome.c_str(),
+                        walked_.report.c_str(), compiled_.outcome.c_str(), compiled_.report.c_str());
             std::abort();
         }
     }
 
-    uint64_t Reported() const { return reported_; }
+    uint64_t Reported() const { return walked_.reported; }
     uint64_t Unlexed() const { return unlexed_; }
 
 private:
     size_t Pick(size_t n) { return n == 0 ? 0 : static_cast<size_t>(random_() % n); }
 
+    static std::string Describe(const Variant& value) {
+        return std::to_string(static_cast<int>(value.Type())) + ":" + value.ToText().ToUtf8();
+    }
+
     void ResetVariables() {
-        interp_.Vars().Reset();
-        for (const char* code : kSetup) {
-            TokenList tokens;
-            TokenizeLine(0, Text::FromUtf8(code).view(), false, tokens);
-            size_t nextLine = 0;
-            ExecuteStatement(interp_, tokens, nextLine);
+        for (Side* side : {&walked_, &compiled_}) {
+            side->interp.Vars().Reset();
+            for (const char* code : kSetup) {
+                TokenList tokens;
+                TokenizeLine(0, Text::FromUtf8(code).view(), false, tokens);
+                size_t nextLine = 0;
+                ExecuteStatement(side->interp, tokens, nextLine);
+            }
         }
     }
 
@@ -130,10 +175,8 @@ private:
     }
 
     std::mt19937 random_;
-    LineStore lines_;
-    ErrorReporter reporter_{lines_};
-    Interpreter interp_{reporter_};
-    uint64_t reported_ = 0;
+    Side walked_{CompiledCode::Mode::Off};
+    Side compiled_{CompiledCode::Mode::Always};
     uint64_t unlexed_ = 0;
 };
 

@@ -1,0 +1,250 @@
+// CompileExpression: precedence climbing over the tokens, emitting postfix
+// code in the order the walker's operator stack reduces. Anything outside
+// the forms handled here, and any malformed expression, is refused.
+#include "interp/compiler.h"
+
+#include "interp/evaluator.h"
+#include "interp/functions.h"
+#include "interp/interpreter.h"
+#include "interp/operators.h"
+#include "source/builtin_names.h"
+#include "source/keyword_table.h"
+
+namespace korvex {
+
+namespace {
+
+// The compiler recurses per parenthesis, prefix operator and precedence
+// level; expressions nested deeper than this are left to the walker, whose
+// stacks are on the heap.
+constexpr int kMaxCompileDepth = 200;
+
+class DepthGuard {
+public:
+    explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+    ~DepthGuard() { --depth_; }
+    bool TooDeep() const { return depth_ > kMaxCompileDepth; }
+
+private:
+    int& depth_;
+};
+
+class Compiler {
+public:
+    Compiler(Interpreter& interp, Tokens tokens, size_t position, size_t end, std::vector<Instruction>& code)
+        : interp_(interp), tokens_(tokens), position_(position), end_(end), code_(code) {}
+
+    bool Run(size_t& stop) {
+        // The token index is kept in 32 bits.
+        if (tokens_.size() >= UINT32_MAX) return false;
+        if (!Expression(1) || !AtStop()) return false;
+        stop = position_;
+        return true;
+    }
+
+private:
+    const Token& Current() const { return TokenAt(tokens_, position_); }
+
+    // Where the walker's reading ends: the end position, or a token it takes
+    // for a terminator.
+    bool AtStop() const {
+        if (position_ >= end_) return true;
+        const Token& token = Current();
+        switch (token.kind) {
+            case TokenKind::Int32Literal:
+            case TokenKind::Int64Literal:
+            case TokenKind::DoubleLiteral:
+            case TokenKind::StringLiteral:
+            case TokenKind::MacroName:
+            case TokenKind::VariableName:
+            case TokenKind::BuiltinName:
+            case TokenKind::UserFunctionName:
+            case TokenKind::MemberName:
+            case TokenKind::LeftParen:
+            case TokenKind::RightParen:
+            case TokenKind::LeftBracket:
+            case TokenKind::Plus:
+            case TokenKind::Minus: return false;
+            case TokenKind::Keyword:
+                return token.integer != Keyword::And && token.integer != Keyword::Or &&
+                       !IsOperandKeyword(token.integer);
+            default: return BinaryOperatorOf(token.kind) == kOpParen;
+        }
+    }
+
+    // The binary operator at the current token, or kOpParen.
+    Op BinaryHere() const {
+        const Token& token = Current();
+        switch (token.kind) {
+            case TokenKind::Plus: return kOpAdd;
+            case TokenKind::Minus: return kOpSubtract;
+            case TokenKind::Keyword:
+                return token.integer == Keyword::And ? kOpAnd : token.integer == Keyword::Or ? kOpOr : kOpParen;
+            default: return BinaryOperatorOf(token.kind);
+        }
+    }
+
+    void Emit(Step step, uint8_t argument = 0, size_t token = 0, size_t target = 0) {
+        code_.push_back({step, argument, static_cast<uint32_t>(token), static_cast<uint32_t>(target)});
+    }
+
+    // Operands joined by binary operators binding at least `minLevel`.
+    bool Expression(uint8_t minLevel) {
+        DepthGuard depth(depth_);
+        if (depth.TooDeep() || !Unary()) return false;
+        for (;;) {
+            if (AtStop() || Current().kind == TokenKind::RightParen) return true;
+            Op op = BinaryHere();
+            if (op == kOpParen) return false;  // an operand after an operand, a '[' or '.' here, ...
+            if (kLevel[op] < minLevel) return true;
+            ++position_;
+            if (op == kOpAnd || op == kOpOr) {
+                size_t jump = code_.size();
+                Emit(Step::ShortCircuit, op);
+                size_t skipStop = SkipOperandStop();
+                if (!Expression(kLevel[op] + 1)) return false;
+                // The walker passes over a decided right operand by its own
+                // rule; both must agree on where the operand ends.
+                if (skipStop != position_) return false;
+                Emit(Step::Binary, op);
+                code_[jump].target = static_cast<uint32_t>(code_.size());
+            } else {
+                if (!Expression(kLevel[op] + 1)) return false;
+                Emit(Step::Binary, op);
+            }
+        }
+    }
+
+    // A prefix operator applies to the operand right after it: the walker
+    // reduces it before any binary operator.
+    bool Unary() {
+        DepthGuard depth(depth_);
+        if (depth.TooDeep() || AtStop()) return false;
+        const Token& token = Current();
+        uint8_t prefix = kOpParen;
+        if (token.kind == TokenKind::Minus) prefix = kOpNegate;
+        else if (token.kind == TokenKind::Plus) prefix = kOpUnaryPlus;
+        else if (token.IsKeyword(Keyword::Not)) prefix = kOpNot;
+        if (prefix != kOpParen) {
+            ++position_;
+            if (!Unary()) return false;
+            if (prefix != kOpUnaryPlus) Emit(Step::Prefix, prefix);
+            return true;
+        }
+        return Operand();
+    }
+
+    bool Operand() {
+        const Token& token = Current();
+        size_t at = position_;
+        switch (token.kind) {
+            case TokenKind::Int32Literal: Emit(Step::PushInt32, 0, at); break;
+            case TokenKind::Int64Literal: Emit(Step::PushInt64, 0, at); break;
+            case TokenKind::DoubleLiteral: Emit(Step::PushDouble, 0, at); break;
+            case TokenKind::StringLiteral: Emit(Step::PushString, 0, at); break;
+            case TokenKind::MacroName: Emit(Step::PushMacro, 0, at); break;
+            case TokenKind::Keyword:
+                switch (token.integer) {
+                    case Keyword::True: Emit(Step::PushTrue); break;
+                    case Keyword::False: Emit(Step::PushFalse); break;
+                    case Keyword::Default: Emit(Step::PushDefault); break;
+                    case Keyword::Null: Emit(Step::PushNull); break;
+                    default: return false;
+                }
+                break;
+            case TokenKind::VariableName: {
+                // Subscripts and members (read even past the end position
+                // for an Object) stay with the walker for now.
+                TokenKind next = TokenAt(tokens_, at + 1).kind;
+                if (next == TokenKind::LeftBracket || next == TokenKind::MemberName || next == TokenKind::LeftParen)
+                    return false;
+                Emit(Step::PushVariable, 0, at);
+                break;
+            }
+            case TokenKind::LeftParen:
+                ++position_;
+                if (!Expression(1) || position_ >= end_ || Current().kind != TokenKind::RightParen) return false;
+                break;
+            case TokenKind::BuiltinName:
+                if (token.integer < 0 || static_cast<uint64_t>(token.integer) >= BuiltinCount()) return false;
+                return Call(Step::CallBuiltin);
+            case TokenKind::UserFunctionName:
+                // Calls that end at their ')' whenever they succeed: script
+                // functions through the interpreter's own call code.
+                if (interp_.Hooks().callUserFunction != CallUserFunction) return false;
+                if (!interp_.Functions().Find(token.text.view())) return false;
+                return Call(Step::CallUser);
+            default: return false;
+        }
+        ++position_;
+        return true;
+    }
+
+    // The call reads its own argument list, even past the end position, and
+    // goes on after its ')'.
+    bool Call(Step step) {
+        size_t at = position_;
+        if (TokenAt(tokens_, at + 1).kind != TokenKind::LeftParen) return false;
+        size_t close = FindClosingParen(tokens_, at + 1);
+        if (TokenAt(tokens_, close).kind != TokenKind::RightParen) return false;
+        // What follows a call's result ('[' or a member) stays with the walker.
+        TokenKind next = TokenAt(tokens_, close + 1).kind;
+        if (close + 1 < end_ && (next == TokenKind::LeftBracket || next == TokenKind::MemberName)) return false;
+        Emit(step, 0, at, close + 1);
+        position_ = close + 1;
+        return true;
+    }
+
+    // Where the walker's skip of a decided And/Or operand starting here
+    // stops; SIZE_MAX when it would fail.
+    size_t SkipOperandStop() const {
+        size_t at = position_;
+        return SkipOperandTokens(tokens_, at, end_) ? at : SIZE_MAX;
+    }
+
+    Interpreter& interp_;
+    Tokens tokens_;
+    size_t position_;
+    size_t end_;
+    std::vector<Instruction>& code_;
+    int depth_ = 0;
+};
+
+}  // namespace
+
+bool CompileExpression(Interpreter& interp, Tokens tokens, size_t position, size_t end,
+                       CompiledExpression& compiled) {
+    compiled.code.clear();
+    return Compiler(interp, tokens, position, end, compiled.code).Run(compiled.stop);
+}
+
+const CompiledExpression* CompiledCode::Find(Interpreter& interp, Tokens tokens, size_t position, size_t end) {
+    size_t slot = 0;
+    if (mode_ == Mode::Off) return nullptr;
+    if (mode_ == Mode::CacheLines) {
+        const TokenCache* cache = interp.TokenLines();
+        slot = interp.CurrentLine();
+        if (!cache || slot < 1 || slot > cache->LineCount() || cache->Line(slot).data() != tokens.data()) return nullptr;
+        if (cache->Edits() != cacheEdits_) {
+            lines_.clear();
+            cacheEdits_ = cache->Edits();
+        }
+        if (lines_.size() <= slot) lines_.resize(cache->LineCount() + 1);
+    } else if (lines_.empty()) {
+        lines_.resize(1);
+    }
+    std::vector<Entry>& entries = lines_[slot];
+    // Token runs outside the cache may come and go at one address: in Always
+    // every evaluation compiles afresh, and the programs are kept until Forget.
+    if (mode_ == Mode::CacheLines) {
+        for (const Entry& entry : entries)
+            if (entry.tokens == tokens.data() && entry.position == position && entry.end == end)
+                return entry.program.get();
+    }
+    auto program = std::make_unique<CompiledExpression>();
+    if (!CompileExpression(interp, tokens, position, end, *program)) program.reset();
+    entries.push_back({tokens.data(), position, end, std::move(program)});
+    return entries.back().program.get();
+}
+
+}  // namespace korvex

@@ -1,0 +1,143 @@
+// The expression compiler: a line's expression is read from its tokens once
+// and kept as a short postfix program beside the token cache; later runs of
+// the line execute the program instead of parsing the tokens again.
+//
+// How it fits the token walker (interp/evaluator.cpp)
+// - The walker stays the definition of the language. The compiler accepts
+//   only expressions it can prove well formed and whose every token it
+//   understands; for anything else it says no, and that expression keeps
+//   running through the walker, now and on every later run. Kinds are added
+//   one at a time, and each step ships on its own.
+// - Because only well-formed expressions are compiled, a compiled program
+//   never meets a syntax error: the walker raises those, with their message
+//   and column, at the moment it always has. The errors a program can raise
+//   are the run-time ones (an undeclared variable, an unknown macro, what a
+//   call reports), at the same token and in the same order, since the
+//   program pushes operands and applies operators in exactly the order the
+//   walker's operator stack does.
+// - A program also records where the walker would have stopped, including
+//   the place where And/Or skip their right operand, so the statement that
+//   asked for the expression goes on from the same token.
+// - Calls are delegated: a built-in or user-function call runs through the
+//   existing call code, which reads its own argument list (and compiles the
+//   arguments in turn, being nested expressions of the same line).
+//
+// Where programs live
+// - Per line of the token cache, keyed by the start and end of the
+//   expression, made on first execution. Only tokens that are the token
+//   cache's own line are compiled: Execute and Eval build token runs that
+//   live for one call and keep going through the walker. Whether a span is
+//   the cache's is checked by address, so a temporary run can never hit an
+//   entry made for another.
+//
+// The road from here (each step keeps the walker as the fallback, and the
+// differential fuzzer, tests/fuzz/evaluator.cpp, compares both paths on the
+// same generated input: value, stopping position and reported error)
+// 1. This step: literals, variables, macros, every operator with the
+//    short-circuit of And/Or, parentheses, built-in and user-function calls
+//    as delegated operands; Int32 arithmetic and comparison inline.
+// 2. Element reads with integer subscripts (1-D and 2-D) and members, then
+//    statements: assignment, If/While/For (For with a native counter), Return
+//    and call statements as compiled nodes run by ExecuteLine.
+// 3. Variables in slots: each function gets a frame layout made at load
+//    (parameters first, then its Local/Dim names in order of appearance);
+//    a reference compiles to a local slot, a global slot or "by name". Names
+//    stay in the scopes for Eval, Assign, IsDeclared, Execute and
+//    declarations made at run time; a slot resolution is dropped only when a
+//    declaration could change it (the Variables generation, which then no
+//    longer changes on a scope push or pop).
+// 4. Cheap calls: a call site binds its FunctionRecord once; arguments go
+//    straight into the callee's slots; the call pushes a frame of slots
+//    instead of a hash scope; the header's parameters are read once at load.
+//    Nesting limit, @error/@extended, ByRef, defaults and @NumParams behave
+//    as in CallUserFunction; the run loop serves messages between lines on
+//    a counter instead of a clock read per line.
+// The walker is removed only after the differential fuzzer has run a million
+// inputs clean against the finished compiler.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "source/token.h"
+#include "value/variant.h"
+
+namespace korvex {
+
+class Interpreter;
+using Tokens = std::span<const Token>;
+
+enum class Step : uint8_t {
+    PushInt32,    // the token's literal
+    PushInt64,
+    PushDouble,
+    PushString,   // expanded as the options ask
+    PushTrue,
+    PushFalse,
+    PushDefault,
+    PushNull,
+    PushVariable,  // by the token's name
+    PushMacro,
+    CallBuiltin,   // the call at `token`, which ends before `argument`
+    CallUser,
+    Binary,        // `argument`: the operator
+    Prefix,
+    ShortCircuit,  // `argument`: the operator (And/Or); jump to `target` when decided
+};
+
+struct Instruction {
+    Step step;
+    uint8_t argument = 0;
+    uint32_t token = 0;   // the token the instruction reads, an index into the line
+    uint32_t target = 0;  // ShortCircuit: where to go on; calls: the token after the ')'
+};
+
+struct CompiledExpression {
+    std::vector<Instruction> code;
+    size_t stop = 0;  // where the walker stops after the expression
+};
+
+// Compiles the expression at `position` (ending as EvaluateExpression would,
+// at a terminator or at `end`). False when the compiler does not handle it:
+// the caller then uses the token walker.
+bool CompileExpression(Interpreter& interp, Tokens tokens, size_t position, size_t end,
+                       CompiledExpression& compiled);
+
+// Runs a compiled expression on the evaluator's stacks: the result, or false
+// after the error was reported; `position` ends at `compiled.stop`.
+bool RunCompiledExpression(Interpreter& interp, const CompiledExpression& compiled, Tokens tokens,
+                           size_t& position, Variant& result);
+
+// The compiled expressions of a run.
+class CompiledCode {
+public:
+    enum class Mode : uint8_t {
+        Off,        // everything through the token walker
+        CacheLines, // compile the token cache's lines (the default)
+        Always,     // compile every evaluation of any token run (for the differential fuzzer)
+    };
+
+    void SetMode(Mode mode) { mode_ = mode; }
+    Mode CurrentMode() const noexcept { return mode_; }
+    // The program for this expression, compiled on first use; nullptr when
+    // the walker must run it.
+    const CompiledExpression* Find(Interpreter& interp, Tokens tokens, size_t position, size_t end);
+    // Drops every program (a new token cache, or the token runs of Always).
+    void Forget() { lines_.clear(); }
+
+private:
+    struct Entry {
+        const Token* tokens;
+        size_t position;
+        size_t end;
+        std::unique_ptr<CompiledExpression> program;  // nullptr: not compiled
+    };
+    Mode mode_ = Mode::CacheLines;
+    uint64_t cacheEdits_ = 0;  // the token cache's Edits() when the programs were made
+    std::vector<std::vector<Entry>> lines_;  // by line number; Always uses slot 0
+};
+
+}  // namespace korvex
