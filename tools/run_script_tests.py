@@ -15,6 +15,8 @@ A case is tests/scripts/<area>/<name>.kvx with:
                    output as "[dialog]" followed by the text
   <name>.stdin     bytes written to the case's standard input through a Linux pipe,
                    which is then closed (default: no input, /dev/null)
+  <name>.display   the case owns the display (focus, keyboard, mouse, what is on
+                   screen): it runs alone, after the cases run side by side
 Run inside the environment of tools/wine_env.sh. Ends with "N passed, N failed".
 """
 import argparse
@@ -124,8 +126,12 @@ def main():
             print("    " + p.replace("\n", "\n    "))
 
     with tempfile.TemporaryDirectory() as scratch:
+        shared = [c for c in cases if not c.with_suffix(".display").exists()]
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-            results = dict(zip(cases, pool.map(lambda c: attempt(c, scratch), cases)))
+            results = dict(zip(shared, pool.map(lambda c: attempt(c, scratch), shared)))
+        for case in cases:
+            if case not in results:
+                results[case] = attempt(case, scratch)
         # Wine on a loaded machine now and then loses a race no Windows run
         # would: a failed case runs once more, alone, and a pass then is
         # reported as FLAKY (with the first failure) but counted as passed.
