@@ -322,7 +322,16 @@ void TextFile::AppendConverted(const uint8_t* bytes, size_t count, Text& text) {
         text.Append(units);
         return;
     }
-    std::string_view narrow(reinterpret_cast<const char*>(bytes), count);
+    AppendNarrow(std::string_view(reinterpret_cast<const char*>(bytes), count), text);
+}
+
+void TextFile::AppendNarrow(std::string_view narrow, Text& text) const {
+    // ASCII reads the same in UTF-8 and in every ANSI code page: the common
+    // line needs no converter.
+    if (std::all_of(narrow.begin(), narrow.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; })) {
+        text.AppendAscii(narrow);
+        return;
+    }
     text.Append(encoding_ == TextEncoding::Utf8 ? platform::Utf8ToWide(narrow) : platform::AnsiToWide(narrow));
 }
 
@@ -368,7 +377,8 @@ TextFile::ReadResult TextFile::ReadNarrowLine(Text& line) {
         break;
     }
     if (!readAny) return ReadResult::EndOfFile;
-    line = Text(encoding_ == TextEncoding::Utf8 ? platform::Utf8ToWide(bytes) : platform::AnsiToWide(bytes));
+    line.Clear();
+    AppendNarrow(bytes, line);
     return ReadResult::Line;
 }
 

@@ -120,6 +120,7 @@ private:
     // How many of `count` bytes at `bytes` end on a character boundary.
     size_t WholeCharacters(const uint8_t* bytes, size_t count) const;
     void AppendConverted(const uint8_t* bytes, size_t count, Text& text);
+    void AppendNarrow(std::string_view narrow, Text& text) const;
 
     platform::File file_;
     std::unique_ptr<uint8_t[]> buffer_;  // the read-ahead, none until the first read

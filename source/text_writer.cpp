@@ -16,11 +16,23 @@ size_t SliceLength(std::u16string_view text) {
     return last >= 0xD800 && last < 0xDC00 ? kWriteSliceUnits - 1 : kWriteSliceUnits;
 }
 
+bool IsAscii(std::u16string_view text) {
+    for (char16_t unit : text)
+        if (unit >= 0x80) return false;
+    return true;
+}
+
 void AppendEncoded(std::u16string_view text, TextEncoding encoding, std::string& out) {
     if (text.empty()) return;
     switch (encoding) {
     case TextEncoding::Ansi:
     case TextEncoding::Utf8: {
+        // ASCII is itself in UTF-8 and in every ANSI code page, so the
+        // common line needs no converter.
+        if (IsAscii(text)) {
+            out.append(text.begin(), text.end());
+            break;
+        }
         std::string bytes = encoding == TextEncoding::Ansi ? platform::WideToAnsi(text) : platform::WideToUtf8(text);
         if (out.empty()) out = std::move(bytes);
         else out += bytes;

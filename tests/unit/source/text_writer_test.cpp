@@ -83,6 +83,29 @@ TEST(TextFileWrite, EachEncodingWritesItsBomAndReadsBackExactly) {
     }
 }
 
+// Plain ASCII lines skip the converters; lines beside them that need one
+// must come back the same.
+TEST(TextFileWrite, AsciiAndConvertedLinesReadBackLineByLine) {
+    const uint32_t encodings[] = {kTextWrite, kTextWrite | kTextUtf8NoBom, kTextWrite | kTextUtf8WithBom};
+    const std::u16string lines[] = {u"plain ascii 123", u"caf\u00E9", u"", u"~\x7F end"};
+    TempDir dir;
+    for (uint32_t flags : encodings) {
+        Text path = dir.PathText("lines");
+        TextFile out;
+        ASSERT_TRUE(out.Open(path, flags));
+        for (const std::u16string& line : lines) ASSERT_TRUE(out.WriteText(line, u"\r\n"));
+        out.Close();
+        TextFile in;
+        ASSERT_TRUE(in.Open(path, kTextRead | (flags & kTextUtf8NoBom)));
+        Text line;
+        for (const std::u16string& expected : lines) {
+            ASSERT_EQ(in.ReadLine(line), TextFile::ReadResult::Line) << flags;
+            EXPECT_EQ(std::u16string(line.view()), expected) << flags;
+        }
+        EXPECT_EQ(in.ReadLine(line), TextFile::ReadResult::EndOfFile) << flags;
+    }
+}
+
 TEST(TextFileWrite, BinaryKeepsEveryByte) {
     TempDir dir;
     Text path = dir.PathText("b");
