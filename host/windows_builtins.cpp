@@ -25,6 +25,8 @@ BuiltinFamily FileAttributeBuiltins();  // system/file_attributes.cpp
 BuiltinFamily FileShellBuiltins();      // system/file_shell.cpp
 BuiltinFamily DriveBuiltins();          // system/drives.cpp
 BuiltinFamily DllStructBuiltins();      // interop/dll_struct_builtins.cpp
+BuiltinFamily DllCallBuiltins();        // interop/dll_call.cpp
+BuiltinFamily CallbackBuiltins();       // interop/callbacks.cpp
 
 const BuiltinTable& ProgramBuiltins() {
     static const BuiltinTable table = [] {
@@ -44,6 +46,8 @@ const BuiltinTable& ProgramBuiltins() {
             FileShellBuiltins(),
             DriveBuiltins(),
             DllStructBuiltins(),
+            DllCallBuiltins(),
+            CallbackBuiltins(),
         };
         std::vector<BuiltinFamily> families(CoreBuiltinFamilies().begin(), CoreBuiltinFamilies().end());
         families.insert(families.end(), std::begin(windowsFamilies), std::end(windowsFamilies));

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "interop/builtin_failure.h"
 #include "interop/dll_struct.h"
 #include "interp/builtin_table.h"
 #include "interp/interpreter.h"
@@ -10,12 +11,6 @@
 namespace korvex {
 
 namespace {
-
-int Fail(Interpreter& interp, Variant& result, int32_t error) {
-    interp.SetErrorValue(error);
-    result.SetInt32(0);
-    return 0;
-}
 
 // An optional argument left out or given as Default.
 bool Absent(const ArgumentList& arguments, size_t at) {
@@ -27,10 +22,10 @@ int DllStructCreateBuiltin(Interpreter& interp, ArgumentList& arguments, Variant
     uint64_t pointer = 0;
     if (!Absent(arguments, 1)) {
         pointer = arguments[1].ToPointer();
-        if (pointer == 0) return Fail(interp, result, 3);
+        if (pointer == 0) return FailWithError(interp, result, 3);
     }
     auto layout = std::make_shared<StructLayout>(ParseStructDefinition(arguments[0].ToText().view()));
-    if (layout->error != StructDefinitionError::None) return Fail(interp, result, static_cast<int32_t>(layout->error));
+    if (layout->error != StructDefinitionError::None) return FailWithError(interp, result, static_cast<int32_t>(layout->error));
     if (pointer != 0) {
         result.SetStruct(std::make_unique<DllStruct>(std::move(layout), reinterpret_cast<uint8_t*>(pointer)));
     } else {
@@ -44,13 +39,13 @@ int DllStructCreateBuiltin(Interpreter& interp, ArgumentList& arguments, Variant
 int AccessBuiltin(Interpreter& interp, ArgumentList& arguments, size_t indexAt, const Variant* value,
                   Variant& result) {
     const DllStruct* structure = DllStruct::Of(arguments[0]);
-    if (!structure) return Fail(interp, result, 1);
+    if (!structure) return FailWithError(interp, result, 1);
     const StructElement* element = SelectElement(*structure, arguments[1]);
-    if (!element) return Fail(interp, result, kNoSuchElement);
+    if (!element) return FailWithError(interp, result, kNoSuchElement);
     std::optional<int64_t> index;
     if (!Absent(arguments, indexAt)) index = arguments[indexAt].ToInt64();
     ElementError error = AccessElement(*structure, *element, index, value, result);
-    if (error != kElementFound) return Fail(interp, result, error);
+    if (error != kElementFound) return FailWithError(interp, result, error);
     return 0;
 }
 
@@ -68,11 +63,11 @@ int DllStructSetDataBuiltin(Interpreter& interp, ArgumentList& arguments, Varian
 // DllStructGetPtr(struct [, element])
 int DllStructGetPtrBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
     const DllStruct* structure = DllStruct::Of(arguments[0]);
-    if (!structure) return Fail(interp, result, 1);
+    if (!structure) return FailWithError(interp, result, 1);
     uint64_t address = reinterpret_cast<uint64_t>(structure->Data());
     if (!Absent(arguments, 1)) {
         const StructElement* element = SelectElement(*structure, arguments[1]);
-        if (!element) return Fail(interp, result, 2);
+        if (!element) return FailWithError(interp, result, 2);
         address += static_cast<uint64_t>(element->offset);
     }
     result.SetPtr(address);
@@ -82,7 +77,7 @@ int DllStructGetPtrBuiltin(Interpreter& interp, ArgumentList& arguments, Variant
 // DllStructGetSize(struct)
 int DllStructGetSizeBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
     const DllStruct* structure = DllStruct::Of(arguments[0]);
-    if (!structure) return Fail(interp, result, 1);
+    if (!structure) return FailWithError(interp, result, 1);
     result.SetInt32(structure->Size());
     return 0;
 }
