@@ -261,13 +261,22 @@ int DllCallBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result
     return interp.Stopping() ? 1 : 0;
 }
 
-// DllCallAddress(returntype, address [, type, value ...]): address 0 is
-// refused rather than called.
+// Whether `address` lies in committed executable memory. It says nothing of
+// what the code there expects, but a number that is no code at all (0, a
+// handle, data) is refused instead of ending the process.
+bool IsCode(uint64_t address) {
+    MEMORY_BASIC_INFORMATION memory;
+    if (VirtualQuery(reinterpret_cast<const void*>(address), &memory, sizeof memory) != sizeof memory) return false;
+    constexpr DWORD kExecutable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    return memory.State == MEM_COMMIT && (memory.Protect & kExecutable) && !(memory.Protect & PAGE_GUARD);
+}
+
+// DllCallAddress(returntype, address [, type, value ...])
 int DllCallAddressBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
     NativeCall call(interp, arguments, 2);
     if (CallError error = call.Prepare(arguments[0]); error != kCallOk) return FailWithError(interp, result, error);
     uint64_t address = static_cast<uint64_t>(arguments[1].ToInt64());
-    if (address == 0) return FailWithError(interp, result, kNoFunction);
+    if (!IsCode(address)) return FailWithError(interp, result, kNoFunction);
     call.Perform(reinterpret_cast<const void*>(address), result);
     return interp.Stopping() ? 1 : 0;
 }
