@@ -115,7 +115,9 @@ public:
     NativeCall(Interpreter& interp, ArgumentList& arguments, size_t firstPair)
         : interp_(interp), arguments_(arguments), firstPair_(firstPair) {}
 
-    // Steps 1-3: the argument count, the return type and the parameters.
+    // Checks the argument count, the return type and the parameters, and
+    // fills the slots; before the target is looked for, so that a bad call
+    // loads no DLL.
     CallError Prepare(const Variant& returnType) {
         if ((arguments_.size() - firstPair_) % 2 != 0) return kOddArguments;
         std::optional<CallTypeSpec> spec = ParseReturnType(returnType.ToText().view());
@@ -134,7 +136,7 @@ public:
         return kCallOk;
     }
 
-    // Step 5: the call itself; then the returned array.
+    // The call itself, then the returned array.
     void Perform(const void* target, Variant& result) {
         std::array<uint64_t, kMaxCallSlots> slots{};
         for (size_t i = 0; i < parameters_.size(); ++i) {
