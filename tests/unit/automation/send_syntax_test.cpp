@@ -24,12 +24,9 @@ SendEvent Char(char16_t ch, uint8_t modifiers = 0, uint32_t count = 1, KeyHalf h
 }
 
 SendEvent Key(uint8_t vk, uint8_t modifiers = 0, uint32_t count = 1, KeyHalf half = KeyHalf::Both) {
-    SendEvent e;
+    SendEvent e = Char(0, modifiers, count, half);
     e.kind = Kind::Key;
     e.vk = vk;
-    e.modifiers = modifiers;
-    e.count = count;
-    e.half = half;
     return e;
 }
 
