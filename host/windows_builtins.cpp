@@ -24,6 +24,9 @@ BuiltinFamily DirectoryBuiltins();      // system/directories.cpp
 BuiltinFamily FileAttributeBuiltins();  // system/file_attributes.cpp
 BuiltinFamily FileShellBuiltins();      // system/file_shell.cpp
 BuiltinFamily DriveBuiltins();          // system/drives.cpp
+BuiltinFamily KeyboardBuiltins();       // automation/keyboard_builtins.cpp
+BuiltinFamily MouseBuiltins();          // automation/mouse.cpp
+BuiltinFamily PixelBuiltins();          // automation/pixels.cpp
 
 const BuiltinTable& ProgramBuiltins() {
     static const BuiltinTable table = [] {
@@ -42,6 +45,9 @@ const BuiltinTable& ProgramBuiltins() {
             FileAttributeBuiltins(),
             FileShellBuiltins(),
             DriveBuiltins(),
+            KeyboardBuiltins(),
+            MouseBuiltins(),
+            PixelBuiltins(),
         };
         std::vector<BuiltinFamily> families(CoreBuiltinFamilies().begin(), CoreBuiltinFamilies().end());
         families.insert(families.end(), std::begin(windowsFamilies), std::end(windowsFamilies));
