@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <vector>
 
 #include "host/run_loop.h"
 #include "interp/interpreter.h"
@@ -94,10 +93,10 @@ void KeySender::SendText(const RuntimeOptions& options, std::u16string_view keys
         capsWasOn = SetToggle(VK_CAPITAL, false);
         userModifiers = ModifiersDownNotHeld();
     }
-    for (const SendEvent& event : ParseSendText(keys, raw)) {
+    ReadSendText(keys, raw, [this](const SendEvent& event) {
         ActivateKeepActiveWindow();
         Run(event);
-    }
+    });
     if (options.sendCapsLockMode) {
         PressModifiers(userModifiers, false);
         SetToggle(VK_CAPITAL, capsWasOn);

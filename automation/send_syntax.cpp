@@ -77,7 +77,7 @@ BraceArgument ReadArgument(std::u16string_view text) {
 
 class SendTextReader {
 public:
-    explicit SendTextReader(std::vector<SendEvent>& events) : events_(events) {}
+    explicit SendTextReader(const std::function<void(const SendEvent&)>& emit) : emit_(emit) {}
 
     void Character(char16_t ch, uint32_t count = 1, KeyHalf half = KeyHalf::Both) {
         SendEvent event;
@@ -119,7 +119,7 @@ public:
 private:
     void Add(SendEvent event) {
         if (event.kind == SendEvent::Kind::Character || event.kind == SendEvent::Kind::Key) event.modifiers = pending;
-        events_.push_back(std::move(event));
+        emit_(event);
     }
 
     void Key(uint8_t vk, uint32_t count, KeyHalf half, bool extended = false) {
@@ -192,7 +192,7 @@ private:
         }
     }
 
-    std::vector<SendEvent>& events_;
+    const std::function<void(const SendEvent&)>& emit_;
 };
 
 }  // namespace
@@ -204,9 +204,8 @@ std::optional<size_t> BraceEnd(std::u16string_view text, size_t open) {
     return close;
 }
 
-std::vector<SendEvent> ParseSendText(std::u16string_view keys, bool raw) {
-    std::vector<SendEvent> events;
-    SendTextReader reader(events);
+void ReadSendText(std::u16string_view keys, bool raw, const std::function<void(const SendEvent&)>& emit) {
+    SendTextReader reader(emit);
     for (size_t i = 0; i < keys.size(); ++i) {
         char16_t c = keys[i];
         if (raw) {
@@ -229,7 +228,6 @@ std::vector<SendEvent> ParseSendText(std::u16string_view keys, bool raw) {
         }
         reader.pending = 0;
     }
-    return events;
 }
 
 }  // namespace korvex

@@ -7,10 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace korvex {
 
@@ -52,7 +52,9 @@ struct SendEvent {
     friend bool operator==(const SendEvent&, const SendEvent&) = default;
 };
 
-std::vector<SendEvent> ParseSendText(std::u16string_view keys, bool raw);
+// Reads `keys` and hands each event to `emit` as soon as it is read: a text
+// of millions of keys is never held as events all at once.
+void ReadSendText(std::u16string_view keys, bool raw, const std::function<void(const SendEvent&)>& emit);
 
 // Where the brace opened at `open` closes, or nullopt when it does not. "{}}"
 // is a brace holding "}".

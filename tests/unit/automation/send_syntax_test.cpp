@@ -58,6 +58,12 @@ struct SendCase {
     std::vector<SendEvent> events;
 };
 
+std::vector<SendEvent> Read(std::u16string_view text, bool raw) {
+    std::vector<SendEvent> events;
+    ReadSendText(text, raw, [&](const SendEvent& e) { events.push_back(e); });
+    return events;
+}
+
 std::string Describe(const std::vector<SendEvent>& events) {
     std::string out;
     for (const SendEvent& e : events) {
@@ -105,7 +111,7 @@ TEST(SendSyntaxTest, InterpretedTextBecomesTheseEvents) {
         {u"{ASC 065}{ASC 0x41}{ASC 0x041}{ASC 6a5%}{ASC}", {Asc(65, u"065"), Asc(65, u"65"), Asc(65, u"065"), Asc(6, u"65"), Asc(1, u"")}},
     };
     for (const SendCase& c : cases) {
-        std::vector<SendEvent> events = ParseSendText(c.text, false);
+        std::vector<SendEvent> events = Read(c.text, false);
         EXPECT_EQ(events, c.events) << std::string(c.text.begin(), c.text.end()) << "\n got " << Describe(events)
                                     << "\n want " << Describe(c.events);
     }
@@ -114,5 +120,5 @@ TEST(SendSyntaxTest, InterpretedTextBecomesTheseEvents) {
 TEST(SendSyntaxTest, RawTextTypesEveryCharacter) {
     std::vector<SendEvent> want;
     for (char16_t c : std::u16string_view(u"+{a}!")) want.push_back(Char(c));
-    EXPECT_EQ(ParseSendText(u"+{a}!", true), want);
+    EXPECT_EQ(Read(u"+{a}!", true), want);
 }
