@@ -57,7 +57,10 @@ std::optional<Capture> CaptureRectangle(int32_t left, int32_t top, int32_t right
     capture.pixels.fromBottom = bottom < top;
     const int64_t x = int64_t{std::min(left, right)} + origin.x, y = int64_t{std::min(top, bottom)} + origin.y;
     const int64_t width = std::abs(int64_t{right} - left) + 1, height = std::abs(int64_t{bottom} - top) + 1;
-    if (width * height > kMaxCapturePixels || !FitsScreen(x) || !FitsScreen(y)) return std::nullopt;
+    // Each side first: two sides of 2^32 pixels would overflow their product.
+    if (width > kMaxCapturePixels || height > kMaxCapturePixels || width * height > kMaxCapturePixels ||
+        !FitsScreen(x) || !FitsScreen(y))
+        return std::nullopt;
     // malloc, not new: a failed allocation must fail this call, not the run.
     capture.buffer.reset(static_cast<uint32_t*>(std::malloc(static_cast<size_t>(width * height) * 4)));
     if (!capture.buffer) return std::nullopt;
