@@ -288,13 +288,13 @@ bool KeySender::SetToggle(uint8_t vk, bool on) {
 }
 
 void KeySender::ActivateKeepActiveWindow() {
-    if (!keepActive || target_) return;
-    if (!IsWindow(keepActive)) {
-        keepActive = nullptr;
+    if (!keepActive_ || target_) return;
+    if (!IsWindow(keepActive_)) {
+        keepActive_ = nullptr;
         return;
     }
-    for (int attempt = 0; attempt < 3 && GetForegroundWindow() != keepActive; ++attempt) {
-        SetForegroundWindow(keepActive);
+    for (int attempt = 0; attempt < 3 && GetForegroundWindow() != keepActive_; ++attempt) {
+        SetForegroundWindow(keepActive_);
         PreciseDelay(15);
     }
 }

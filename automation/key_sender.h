@@ -35,8 +35,9 @@ public:
     void SendText(const RuntimeOptions& options, std::u16string_view keys, HWND target, bool raw);
 
     // The window SendKeepActive names: a global send brings it to the front
-    // before every key. Null: none.
-    HWND keepActive = nullptr;
+    // before every key. Null: none. Event functions save and restore it.
+    HWND KeepActive() const { return keepActive_; }
+    void SetKeepActive(HWND window) { keepActive_ = window; }
 
 private:
     // One key to emit: a virtual key with its scan code, or a character no
@@ -70,6 +71,7 @@ private:
     void AttachQueues(bool attachMode);
     void DetachQueues();
 
+    HWND keepActive_ = nullptr;
     HWND target_ = nullptr;
     int32_t keyDelay_ = 0;
     int32_t keyDownDelay_ = 0;

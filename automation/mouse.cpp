@@ -5,7 +5,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cwchar>
+#include <cstdlib>
+#include <iterator>
 #include <optional>
 
 #include "automation/screen_coordinates.h"

@@ -3,6 +3,8 @@
 // window (else the foreground window) as Opt("PixelCoordMode") says.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
