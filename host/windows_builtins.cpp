@@ -27,6 +27,9 @@ BuiltinFamily DriveBuiltins();          // system/drives.cpp
 BuiltinFamily DllStructBuiltins();      // interop/dll_struct_builtins.cpp
 BuiltinFamily DllCallBuiltins();        // interop/dll_call.cpp
 BuiltinFamily CallbackBuiltins();       // interop/callbacks.cpp
+BuiltinFamily KeyboardBuiltins();       // automation/keyboard_builtins.cpp
+BuiltinFamily MouseBuiltins();          // automation/mouse.cpp
+BuiltinFamily PixelBuiltins();          // automation/pixels.cpp
 
 const BuiltinTable& ProgramBuiltins() {
     static const BuiltinTable table = [] {
@@ -48,6 +51,9 @@ const BuiltinTable& ProgramBuiltins() {
             DllStructBuiltins(),
             DllCallBuiltins(),
             CallbackBuiltins(),
+            KeyboardBuiltins(),
+            MouseBuiltins(),
+            PixelBuiltins(),
         };
         std::vector<BuiltinFamily> families(CoreBuiltinFamilies().begin(), CoreBuiltinFamilies().end());
         families.insert(families.end(), std::begin(windowsFamilies), std::end(windowsFamilies));
