@@ -24,6 +24,7 @@ BuiltinFamily DirectoryBuiltins();      // system/directories.cpp
 BuiltinFamily FileAttributeBuiltins();  // system/file_attributes.cpp
 BuiltinFamily FileShellBuiltins();      // system/file_shell.cpp
 BuiltinFamily DriveBuiltins();          // system/drives.cpp
+BuiltinFamily WindowBuiltins();         // automation/window_builtins.cpp
 
 const BuiltinTable& ProgramBuiltins() {
     static const BuiltinTable table = [] {
@@ -42,6 +43,7 @@ const BuiltinTable& ProgramBuiltins() {
             FileAttributeBuiltins(),
             FileShellBuiltins(),
             DriveBuiltins(),
+            WindowBuiltins(),
         };
         std::vector<BuiltinFamily> families(CoreBuiltinFamilies().begin(), CoreBuiltinFamilies().end());
         families.insert(families.end(), std::begin(windowsFamilies), std::end(windowsFamilies));
