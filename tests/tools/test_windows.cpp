@@ -10,7 +10,8 @@
 //   hidden TEXT          a label that is never shown
 //   menu TEXT            an item of the window's "&File" menu; choosing it
 //                        retitles the window "command N" (N from 1)
-//   stubborn             the last window ignores WM_CLOSE
+//   stubborn             the last window takes two seconds over WM_CLOSE,
+//                        and stays
 //   sleep MS             sleeps before going on (the windows so far wait too)
 //
 // It exits when its last window is gone. Built next to korvex.exe, where Run
@@ -28,7 +29,10 @@ int open = 0;
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CLOSE:
-            if (stubborn.count(window)) return 0;
+            if (stubborn.count(window)) {
+                Sleep(2000);
+                return 0;
+            }
             break;
         case WM_COMMAND:
             if (lParam == 0 && LOWORD(wParam) >= 1 && LOWORD(wParam) < 100) {
