@@ -34,16 +34,6 @@ bool Given(const ArgumentList& arguments, size_t index) {
     return index < arguments.size() && arguments[index].KeywordId() != KeywordRecord::kDefaultId;
 }
 
-// The window of a built-in's (title, text) arguments, or null. A malformed
-// descriptor has set @error to its code.
-HWND FindWindowOf(Interpreter& interp, const ArgumentList& arguments) {
-    WindowSearch& search = WindowSearch::Of(interp);
-    search.SetArguments(arguments);
-    const int32_t found = search.Find(interp, true);
-    if (found < 0) interp.SetErrorValue(-found);
-    return found > 0 ? search.LastFound() : nullptr;
-}
-
 // The "not found" result of the built-ins that report it with @error 1; a
 // malformed descriptor keeps its own code.
 void NotFound(Interpreter& interp) {
@@ -65,12 +55,12 @@ void SetNumbers(Variant& result, std::initializer_list<int32_t> numbers) {
 // ---- finding and activating ---------------------------------------------------
 
 int WinExistsBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    if (!FindWindowOf(interp, arguments)) result.SetInt32(0);
+    if (!FindTargetWindow(interp, arguments)) result.SetInt32(0);
     return 0;
 }
 
 int WinGetHandleBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindWindowOf(interp, arguments);
+    HWND window = FindTargetWindow(interp, arguments);
     if (window) {
         SetWindow(result, window);
     } else {
@@ -89,7 +79,7 @@ int WinActiveBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& resu
 }
 
 int WinActivateBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindWindowOf(interp, arguments);
+    HWND window = FindTargetWindow(interp, arguments);
     if (!window) {
         result.SetInt32(0);
         return 0;
@@ -138,14 +128,14 @@ int WinListBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result
 // ---- reading ------------------------------------------------------------------
 
 int WinGetTitleBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindWindowOf(interp, arguments);
+    HWND window = FindTargetWindow(interp, arguments);
     if (window) SetWideText(result, WindowText(window));
     else result.SetInt32(0);
     return 0;
 }
 
 int WinGetTextBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindWindowOf(interp, arguments);
+    HWND window = FindTargetWindow(interp, arguments);
     if (!window) result.SetInt32(0);
     else if (IsHungWindow(window)) result.SetText(Text());
     else SetWideText(result, ChildTexts(window, interp.Options().winDetectHiddenText));
@@ -153,7 +143,7 @@ int WinGetTextBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& res
 }
 
 int WinGetClassListBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindWindowOf(interp, arguments);
+    HWND window = FindTargetWindow(interp, arguments);
     if (window) {
         SetWideText(result, ChildClassNames(window));
     } else {
@@ -164,7 +154,7 @@ int WinGetClassListBuiltin(Interpreter& interp, ArgumentList& arguments, Variant
 }
 
 int WinGetPosBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindWindowOf(interp, arguments);
+    HWND window = FindTargetWindow(interp, arguments);
     RECT r{};
     if (window && GetWindowRect(window, &r)) {
         SetNumbers(result, {r.left, r.top, r.right - r.left, r.bottom - r.top});
@@ -176,7 +166,7 @@ int WinGetPosBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& resu
 }
 
 int WinGetClientSizeBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindWindowOf(interp, arguments);
+    HWND window = FindTargetWindow(interp, arguments);
     RECT r{};
     if (window && GetClientRect(window, &r)) {
         SetNumbers(result, {r.right - r.left, r.bottom - r.top});
@@ -188,7 +178,7 @@ int WinGetClientSizeBuiltin(Interpreter& interp, ArgumentList& arguments, Varian
 }
 
 int WinGetProcessBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindWindowOf(interp, arguments);
+    HWND window = FindTargetWindow(interp, arguments);
     DWORD process = 0;
     if (window) {
         GetWindowThreadProcessId(window, &process);
@@ -200,7 +190,7 @@ int WinGetProcessBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& 
 }
 
 int WinGetStateBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindWindowOf(interp, arguments);
+    HWND window = FindTargetWindow(interp, arguments);
     if (!window) {
         result.SetInt32(0);
         NotFound(interp);
@@ -239,7 +229,7 @@ int WinGetCaretPosBuiltin(Interpreter& interp, ArgumentList&, Variant& result) {
 // ---- acting -------------------------------------------------------------------
 
 int WinCloseBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindWindowOf(interp, arguments);
+    HWND window = FindTargetWindow(interp, arguments);
     if (!window) {
         result.SetInt32(0);
         return 0;
@@ -250,7 +240,7 @@ int WinCloseBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& resul
 }
 
 int WinKillBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindWindowOf(interp, arguments);
+    HWND window = FindTargetWindow(interp, arguments);
     if (!window) {
         result.SetInt32(0);
         return 0;
@@ -274,7 +264,7 @@ int WinKillBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result
 }
 
 int WinFlashBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindWindowOf(interp, arguments);
+    HWND window = FindTargetWindow(interp, arguments);
     if (!window || IsHungWindow(window)) {
         result.SetInt32(0);
         return 0;
@@ -291,7 +281,7 @@ int WinFlashBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& resul
 }
 
 int WinSetStateBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindWindowOf(interp, arguments);
+    HWND window = FindTargetWindow(interp, arguments);
     if (!window) {
         result.SetInt32(0);
         return 0;
@@ -307,7 +297,7 @@ int WinSetStateBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& re
 }
 
 int WinSetOnTopBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindWindowOf(interp, arguments);
+    HWND window = FindTargetWindow(interp, arguments);
     if (!window || IsHungWindow(window)) {
         result.SetInt32(0);
         return 0;
@@ -318,7 +308,7 @@ int WinSetOnTopBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& re
 }
 
 int WinSetTitleBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindWindowOf(interp, arguments);
+    HWND window = FindTargetWindow(interp, arguments);
     const std::wstring title = WideString(arguments[2].ToText().view());
     DWORD_PTR accepted = 0;
     if (!window || IsHungWindow(window) ||
@@ -330,7 +320,7 @@ int WinSetTitleBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& re
 }
 
 int WinSetTransBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindWindowOf(interp, arguments);
+    HWND window = FindTargetWindow(interp, arguments);
     if (!window) {
         result.SetInt32(0);
         return 0;
@@ -357,7 +347,7 @@ int32_t StepTowards(int32_t from, int32_t to, int32_t speed) {
 }
 
 int WinMoveBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindWindowOf(interp, arguments);
+    HWND window = FindTargetWindow(interp, arguments);
     RECT r{};
     if (!window || !GetWindowRect(window, &r)) {
         result.SetInt32(0);
@@ -408,7 +398,7 @@ UINT MenuCommand(HMENU menu, std::span<const Variant> items) {
 }
 
 int WinMenuSelectItemBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindWindowOf(interp, arguments);
+    HWND window = FindTargetWindow(interp, arguments);
     const UINT command = window ? MenuCommand(GetMenu(window), std::span<const Variant>(arguments).subspan(2)) : 0;
     if (command == 0) {
         result.SetInt32(0);

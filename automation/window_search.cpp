@@ -204,6 +204,14 @@ void WindowSearch::Restore(Interpreter&, std::any saved) {
     lastFound_ = state.lastFound;
 }
 
+HWND FindTargetWindow(Interpreter& interp, const ArgumentList& arguments) {
+    WindowSearch& search = WindowSearch::Of(interp);
+    search.SetArguments(arguments);
+    const int32_t found = search.Find(interp, true);
+    if (found < 0) interp.SetErrorValue(-found);
+    return found > 0 ? search.LastFound() : nullptr;
+}
+
 bool IsHungWindow(HWND window) {
     DWORD_PTR answer = 0;
     return !SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer);

@@ -61,6 +61,10 @@ private:
     bool registered_ = false;
 };
 
+// The window a built-in's (title, text) arguments name: the first found, or
+// null. A malformed descriptor has set @error to its code.
+HWND FindTargetWindow(Interpreter& interp, const ArgumentList& arguments);
+
 // Whether the window fails to answer within five seconds; a hung window is
 // not asked for its texts.
 bool IsHungWindow(HWND window);
