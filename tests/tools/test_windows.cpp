@@ -5,7 +5,8 @@
 //   window TITLE CLASS   a top-level window of that class (registered here),
 //                        400x300 at (100, 100), shown without activation
 //   at X Y W H           moves the last window
-//   edit TEXT            an edit control holding TEXT
+//   edit TEXT            an edit control holding TEXT; the first has the
+//                        focus while its window is active
 //   static TEXT          a visible label
 //   hidden TEXT          a label that is never shown
 //   menu TEXT            an item of the window's "&File" menu; choosing it
@@ -37,6 +38,13 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case WM_COMMAND:
             if (lParam == 0 && LOWORD(wParam) >= 1 && LOWORD(wParam) < 100) {
                 SetWindowTextW(window, (L"command " + std::to_wstring(LOWORD(wParam))).c_str());
+                return 0;
+            }
+            break;
+        case WM_SETFOCUS:
+            // The first edit takes the focus, and with it the caret.
+            if (HWND edit = FindWindowExW(window, nullptr, L"Edit", nullptr)) {
+                SetFocus(edit);
                 return 0;
             }
             break;
