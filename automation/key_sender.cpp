@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "automation/window_search.h"
 #include "host/run_loop.h"
 #include "interp/interpreter.h"
 
@@ -53,6 +54,10 @@ void SetKeyDown(uint8_t vk, bool down) {
 }  // namespace
 
 KeySender& KeySender::Of(Interpreter& interp) { return interp.Tables().Get<KeySender>(); }
+
+// Registered before the first line, so that event functions save and
+// restore the keep-active window from the start.
+void InstallKeySender(Interpreter& interp) { interp.AddLevelSlot(KeySender::Of(interp)); }
 
 KeySender::~KeySender() {
     for (uint8_t bit = 1; bit <= kModRWin; bit <<= 1)
@@ -294,7 +299,7 @@ void KeySender::ActivateKeepActiveWindow() {
         return;
     }
     for (int attempt = 0; attempt < 3 && GetForegroundWindow() != keepActive_; ++attempt) {
-        SetForegroundWindow(keepActive_);
+        ActivateWindow(keepActive_);
         PreciseDelay(15);
     }
 }

@@ -12,10 +12,12 @@
 
 #include <windows.h>
 
+#include <any>
 #include <cstdint>
 #include <string_view>
 
 #include "automation/send_syntax.h"
+#include "interp/call_level.h"
 #include "interp/process_tables.h"
 
 namespace korvex {
@@ -23,7 +25,7 @@ namespace korvex {
 class Interpreter;
 struct RuntimeOptions;
 
-class KeySender : public ProcessTable {
+class KeySender : public ProcessTable, public LevelSlot {
 public:
     ~KeySender() override;
 
@@ -38,6 +40,8 @@ public:
     // before every key. Null: none. Event functions save and restore it.
     HWND KeepActive() const { return keepActive_; }
     void SetKeepActive(HWND window) { keepActive_ = window; }
+    std::any Save(Interpreter&) override { return keepActive_; }
+    void Restore(Interpreter&, std::any saved) override { keepActive_ = std::any_cast<HWND>(saved); }
 
 private:
     // One key to emit: a virtual key with its scan code, or a character no

@@ -1,8 +1,8 @@
 #include "automation/send_syntax.h"
 
-#include <limits>
 
 #include "automation/key_names.h"
+#include "value/number_text.h"
 #include "value/text.h"
 
 namespace korvex {
@@ -38,19 +38,8 @@ uint32_t HexCount(std::u16string_view digits) {
 // A decimal count as the C library's atol reads it, held to 1 up to the
 // largest 32-bit count: a count past that must not wrap round to a small one.
 uint32_t DecimalCount(std::u16string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
-    bool negative = i < text.size() && text[i] == u'-';
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) ++i;
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = value * 10 + (text[i] - u'0');
-        if (value > std::numeric_limits<int32_t>::max()) {
-            value = std::numeric_limits<int32_t>::max();
-            break;
-        }
-    }
-    return negative || value < 1 ? 1 : static_cast<uint32_t>(value);
+    int32_t value = LeadingInt32(text);
+    return value < 1 ? 1 : static_cast<uint32_t>(value);
 }
 
 BraceArgument ReadArgument(std::u16string_view text) {

@@ -50,6 +50,7 @@ void MirrorToDebugger(std::u16string_view text) {
 int ScriptRun::Execute() {
     interpreter_.SetBuiltins(ProgramBuiltins());
     RegisterHostMacros(interpreter_);
+    InstallSubsystems(interpreter_);
     interpreter_.SetTokenCache(&tokens_);
     HostFacts& facts = interpreter_.Host();
     facts.SetScriptPath(scriptPath_);

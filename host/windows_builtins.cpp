@@ -30,6 +30,17 @@ BuiltinFamily CallbackBuiltins();       // interop/callbacks.cpp
 BuiltinFamily KeyboardBuiltins();       // automation/keyboard_builtins.cpp
 BuiltinFamily MouseBuiltins();          // automation/mouse.cpp
 BuiltinFamily PixelBuiltins();          // automation/pixels.cpp
+BuiltinFamily WindowBuiltins();         // automation/window_builtins.cpp
+
+// Each subsystem that must be in place before the first line; adding one
+// adds its declaration here and its call below.
+void InstallWindowSearch(Interpreter& interp);  // automation/window_search.cpp
+void InstallKeySender(Interpreter& interp);     // automation/key_sender.cpp
+
+void InstallSubsystems(Interpreter& interp) {
+    InstallWindowSearch(interp);
+    InstallKeySender(interp);
+}
 
 const BuiltinTable& ProgramBuiltins() {
     static const BuiltinTable table = [] {
@@ -54,6 +65,7 @@ const BuiltinTable& ProgramBuiltins() {
             KeyboardBuiltins(),
             MouseBuiltins(),
             PixelBuiltins(),
+            WindowBuiltins(),
         };
         std::vector<BuiltinFamily> families(CoreBuiltinFamilies().begin(), CoreBuiltinFamilies().end());
         families.insert(families.end(), std::begin(windowsFamilies), std::end(windowsFamilies));

@@ -7,7 +7,13 @@
 
 namespace korvex {
 
+class Interpreter;
+
 // Built on first use, once; start-up gives it to the interpreter.
 const BuiltinTable& ProgramBuiltins();
+
+// Lets the subsystems that keep state per call level, or serve events, take
+// their place in a run before its first line.
+void InstallSubsystems(Interpreter& interp);
 
 }  // namespace korvex

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,10 @@ std::string FormatDouble(double value);
 // Sets `consumed` to the units read (0 when there is no number) and returns
 // the value (0 when there is none, +-infinity on overflow).
 double ParseDoublePrefix(std::u16string_view text, size_t* consumed = nullptr);
+
+// A whole number as the C library's atol reads it: leading white space, a
+// sign, digits; whatever follows is ignored and a text without digits is 0.
+// Held to the 32-bit range instead of wrapping round.
+int32_t LeadingInt32(std::u16string_view text);
 
 }  // namespace korvex
