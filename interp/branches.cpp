@@ -5,6 +5,7 @@
 #include "interp/block_statements.h"
 #include "source/message_ids.h"
 
+#include "interp/compiled_statements.h"
 #include "interp/evaluator.h"
 #include "interp/statements.h"
 #include "source/keyword_table.h"
@@ -64,17 +65,24 @@ bool ExecuteBlockIf(Interpreter& interp, bool condition, size_t& nextLine) {
     return true;
 }
 
-bool ExecuteIf(Interpreter& interp, Tokens tokens, size_t& nextLine) {
+}  // namespace
+
+bool ExecuteIf(Interpreter& interp, Tokens tokens, size_t& nextLine, ExpressionSource& source,
+               const CompiledStatement* thenStatement) {
     size_t position = 1;
     bool condition = false;
-    if (!EvaluateCondition(interp, tokens, position, condition)) return false;
+    if (!source.Condition(interp, tokens, position, condition)) return false;
     const Token& then = TokenAt(tokens, position);
     if (!then.IsKeyword(Keyword::Then)) return RaiseAndFail(interp, kMsgIfWithoutThen, then.column);
     ++position;
     if (TokenAt(tokens, position).kind == TokenKind::EndOfLine) return ExecuteBlockIf(interp, condition, nextLine);
     // One-line If: the rest of the line is the statement.
-    return !condition || ExecuteStatement(interp, tokens.subspan(position), nextLine);
+    if (!condition) return true;
+    if (thenStatement) return RunCompiledStatement(interp, *thenStatement, tokens.subspan(position), nextLine);
+    return ExecuteStatement(interp, tokens.subspan(position), nextLine);
 }
+
+namespace {
 
 // Whether a Case of a Switch matches `subject`: a list of values and
 // "low To high" ranges, tried left to right until one matches.
@@ -135,16 +143,20 @@ bool ExecuteCaseBlock(Interpreter& interp, BlockKind kind, const Variant* subjec
     return true;
 }
 
-bool ExecuteSwitch(Interpreter& interp, Tokens tokens, size_t& nextLine) {
+}  // namespace
+
+bool ExecuteSwitch(Interpreter& interp, Tokens tokens, size_t& nextLine, ExpressionSource& source) {
     size_t position = 1;
     const Token& first = TokenAt(tokens, position);
     if (first.kind == TokenKind::EndOfLine) return RaiseAndFail(interp, kMsgBadExpression, first.column);
     Variant subject;
-    if (!EvaluateExpression(interp, tokens, position, subject)) return false;
+    if (!source.Evaluate(interp, tokens, position, subject)) return false;
     const Token& end = TokenAt(tokens, position);
     if (end.kind != TokenKind::EndOfLine) return RaiseAndFail(interp, kMsgExtraText, end.column);
     return ExecuteCaseBlock(interp, BlockKind::Switch, &subject, nextLine);
 }
+
+namespace {
 
 // The innermost Select or Switch of this call level, after dropping the
 // blocks open inside it; nullptr (181 reported) when there is none.
@@ -211,8 +223,9 @@ bool IsBranchKeyword(int64_t id) noexcept {
 }
 
 bool ExecuteBranchStatement(Interpreter& interp, Tokens tokens, size_t& nextLine) {
+    ExpressionSource source;
     switch (TokenAt(tokens, 0).integer) {
-        case Keyword::If: return ExecuteIf(interp, tokens, nextLine);
+        case Keyword::If: return ExecuteIf(interp, tokens, nextLine, source, nullptr);
         case Keyword::ElseIf:
         case Keyword::Else: {
             // The end of the chosen branch: on after the EndIf.
@@ -224,7 +237,7 @@ bool ExecuteBranchStatement(Interpreter& interp, Tokens tokens, size_t& nextLine
         }
         case Keyword::EndIf: return CloseBlock(interp, BlockKind::If, kMsgEndIfWithoutIf);
         case Keyword::Select: return ExecuteCaseBlock(interp, BlockKind::Select, nullptr, nextLine);
-        case Keyword::Switch: return ExecuteSwitch(interp, tokens, nextLine);
+        case Keyword::Switch: return ExecuteSwitch(interp, tokens, nextLine, source);
         case Keyword::Case: return ExecuteCaseReached(interp, nextLine);
         case Keyword::ContinueCase: return ExecuteContinueCase(interp, tokens, nextLine);
         case Keyword::EndSelect: return CloseBlock(interp, BlockKind::Select, kMsgEndSelectWithoutSelect);

@@ -80,6 +80,16 @@ enum class Step : uint8_t {
     PushDefault,
     PushNull,
     PushVariable,  // by the token's name
+    // An element read, $a[i] or $a[i][j]: ElementOf designates the variable
+    // (token: its name), each subscript's program runs between
+    // EnterSubscript and Subscript (token: the subscript's first token;
+    // EnterSubscript's argument 1: its nesting is checked), and ReadElement
+    // (token: the '[', argument: the subscript count) replaces them all by
+    // the element.
+    ElementOf,
+    EnterSubscript,
+    Subscript,
+    ReadElement,
     PushMacro,
     CallBuiltin,   // the call at `token`, which ends before `argument`
     CallUser,
@@ -98,6 +108,30 @@ struct Instruction {
 struct CompiledExpression {
     std::vector<Instruction> code;
     size_t stop = 0;  // where the walker stops after the expression
+};
+
+enum class StatementKind : uint8_t {
+    Walker,         // ExecuteStatement runs the line
+    Assign,         // $v op expr
+    AssignElement,  // $v[i] op expr, $v[i][j] op expr
+    Call,           // a built-in or user-function call as a statement
+    BlockIf,        // If cond Then
+    LineIf,         // If cond Then statement
+    While,
+    Until,
+    For,            // For $v = start To limit [Step step]
+    Switch,
+    Return,
+};
+
+struct CompiledStatement {
+    StatementKind kind = StatementKind::Walker;
+    TokenKind op = TokenKind::Equal;  // the assignment operator
+    uint8_t subscripts = 0;           // AssignElement: 1 or 2
+    // In the order the walker evaluates them: subscripts, then the value;
+    // the condition; start, limit and step; the subject.
+    std::vector<CompiledExpression> parts;
+    std::unique_ptr<CompiledStatement> then;  // LineIf: the statement after Then
 };
 
 // Compiles the expression at `position` (ending as EvaluateExpression would,
@@ -125,8 +159,14 @@ public:
     // The program for this expression, compiled on first use; nullptr when
     // the walker must run it.
     const CompiledExpression* Find(Interpreter& interp, Tokens tokens, size_t position, size_t end);
+    // The statement of line `line` of the token cache, compiled on first
+    // use; nullptr outside CacheLines.
+    const CompiledStatement* Statement(Interpreter& interp, size_t line);
     // Drops every program (a new token cache, or the token runs of Always).
-    void Forget() { lines_.clear(); }
+    void Forget() {
+        lines_.clear();
+        statements_.clear();
+    }
 
 private:
     struct Entry {
@@ -138,6 +178,10 @@ private:
     Mode mode_ = Mode::CacheLines;
     uint64_t cacheEdits_ = 0;  // the token cache's Edits() when the programs were made
     std::vector<std::vector<Entry>> lines_;  // by line number; Always uses slot 0
+    std::vector<std::unique_ptr<CompiledStatement>> statements_;  // by line number
+
+    // Drops what was made for an earlier state of the cache.
+    void Follow(const TokenCache& cache);
 };
 
 }  // namespace korvex
