@@ -30,7 +30,8 @@ Tokens LineTokens(Interpreter& interp, size_t line) { return interp.TokenLines()
 bool BranchCondition(Interpreter& interp, size_t line, size_t position, int32_t terminator, bool& value) {
     interp.SetCurrentLine(line);
     Tokens tokens = LineTokens(interp, line);
-    if (!EvaluateCondition(interp, tokens, position, value)) return false;
+    ExpressionSource source = BranchExpressions(interp, line);
+    if (!source.Condition(interp, tokens, position, value)) return false;
     if (terminator != Keyword::None) {
         if (!TokenAt(tokens, position).IsKeyword(terminator)) return RaiseAndFail(interp, kMsgIfWithoutThen, -1);
         ++position;
@@ -89,13 +90,14 @@ namespace {
 bool SwitchCaseMatches(Interpreter& interp, size_t line, const Variant& subject, bool& matches) {
     interp.SetCurrentLine(line);
     Tokens tokens = LineTokens(interp, line);
+    ExpressionSource source = BranchExpressions(interp, line);
     for (size_t position = 1;;) {
         Variant value;
-        if (!EvaluateExpression(interp, tokens, position, value)) return false;
+        if (!source.Evaluate(interp, tokens, position, value)) return false;
         if (TokenAt(tokens, position).IsKeyword(Keyword::To)) {
             ++position;
             Variant high;
-            if (!EvaluateExpression(interp, tokens, position, high)) return false;
+            if (!source.Evaluate(interp, tokens, position, high)) return false;
             Variant below = subject;
             LessThan(below, value);
             LessThan(high, subject);

@@ -67,6 +67,13 @@ private:
         }
         switch (first.integer) {
             case Keyword::If: return If();
+            case Keyword::ElseIf: {
+                size_t stop = 0;
+                return Part(1, stop) && At(stop).IsKeyword(Keyword::Then) && EndsLineAt(stop + 1)
+                           ? StatementKind::ElseIf
+                           : StatementKind::Walker;
+            }
+            case Keyword::Case: return Case();
             case Keyword::While: return LastPart(1) ? StatementKind::While : StatementKind::Walker;
             case Keyword::Until: return LastPart(1) ? StatementKind::Until : StatementKind::Walker;
             case Keyword::Switch:
@@ -104,6 +111,19 @@ private:
         CompileStatement(interp_, tokens_.subspan(rest), *then);
         if (then->kind != StatementKind::Walker) statement_.then = std::move(then);
         return StatementKind::LineIf;
+    }
+
+    // Case value [To value], ... (not Case Else).
+    StatementKind Case() {
+        if (At(1).IsKeyword(Keyword::Else)) return StatementKind::Walker;
+        for (size_t position = 1;;) {
+            size_t stop = 0;
+            if (!Part(position, stop)) return StatementKind::Walker;
+            if (At(stop).IsKeyword(Keyword::To) && !Part(stop + 1, stop)) return StatementKind::Walker;
+            if (EndsLineAt(stop)) return StatementKind::Case;
+            if (At(stop).kind != TokenKind::Comma) return StatementKind::Walker;
+            position = stop + 1;
+        }
     }
 
     // For $v = start To limit [Step step]; an element as the loop variable
@@ -147,7 +167,9 @@ void CompileStatement(Interpreter& interp, Tokens tokens, CompiledStatement& sta
 bool RunCompiledStatement(Interpreter& interp, const CompiledStatement& statement, Tokens tokens, size_t& nextLine) {
     ExpressionSource source(statement.parts);
     switch (statement.kind) {
-        case StatementKind::Walker: return ExecuteStatement(interp, tokens, nextLine);
+        case StatementKind::Walker:
+        case StatementKind::ElseIf:
+        case StatementKind::Case: return ExecuteStatement(interp, tokens, nextLine);
         case StatementKind::Assign:
         case StatementKind::AssignElement: return ExecuteAssignment(interp, tokens, source);
         case StatementKind::Call: return ExecuteCallStatement(interp, tokens);
@@ -160,6 +182,13 @@ bool RunCompiledStatement(Interpreter& interp, const CompiledStatement& statemen
         case StatementKind::Return: return RunReturn(interp, statement, tokens);
     }
     return ExecuteStatement(interp, tokens, nextLine);
+}
+
+ExpressionSource BranchExpressions(Interpreter& interp, size_t line) {
+    const CompiledStatement* statement = interp.Compiled().Statement(interp, line);
+    if (statement && (statement->kind == StatementKind::ElseIf || statement->kind == StatementKind::Case))
+        return ExpressionSource(statement->parts);
+    return ExpressionSource();
 }
 
 bool ExecuteCacheLine(Interpreter& interp, size_t line, size_t& nextLine) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "interp/compiler.h"
+#include "interp/evaluator.h"
 
 namespace korvex {
 
@@ -27,6 +28,10 @@ void CompileStatement(Interpreter& interp, Tokens tokens, CompiledStatement& sta
 
 // Runs a compiled statement; as ExecuteStatement.
 bool RunCompiledStatement(Interpreter& interp, const CompiledStatement& statement, Tokens tokens, size_t& nextLine);
+
+// The expressions of the branch line `line` (an ElseIf or a Case) for the
+// statement that tests it: its programs when it was compiled.
+ExpressionSource BranchExpressions(Interpreter& interp, size_t line);
 
 // Runs line `line` of the token cache, from its compiled record when there is
 // one. `nextLine` as ExecuteStatement.

@@ -117,6 +117,10 @@ enum class StatementKind : uint8_t {
     Call,           // a built-in or user-function call as a statement
     BlockIf,        // If cond Then
     LineIf,         // If cond Then statement
+    // Branch lines, run by the walker when the flow reaches them; the
+    // statement that opens their block tests them with these programs.
+    ElseIf,         // ElseIf cond Then
+    Case,           // Case value [To value], ...
     While,
     Until,
     For,            // For $v = start To limit [Step step]
