@@ -25,6 +25,7 @@ bool ExecuteSwitch(Interpreter& interp, Tokens tokens, size_t& nextLine, Express
 bool ExecuteWhile(Interpreter& interp, Tokens tokens, size_t& nextLine, ExpressionSource& source);
 bool ExecuteUntil(Interpreter& interp, Tokens tokens, size_t& nextLine, ExpressionSource& source);
 bool ExecuteFor(Interpreter& interp, Tokens tokens, size_t& nextLine, ExpressionSource& source);
+bool ExecuteNext(Interpreter& interp, size_t& nextLine);
 
 // While, WEnd, Do, Until, For, Next, ExitLoop and ContinueLoop (loops.cpp).
 bool IsLoopKeyword(int64_t id) noexcept;

@@ -42,6 +42,18 @@ bool NumericBinary(uint8_t op, Variant& left, const Variant& right) {
     bool rightInteger = r == VariantType::Int32 || r == VariantType::Int64;
     if ((!leftInteger && l != VariantType::Double) || (!rightInteger && r != VariantType::Double)) return false;
     bool holds = false;
+    if (l == VariantType::Int32 && r == VariantType::Int32 && op != kOpDivide) {
+        int64_t a = left.ToInt32(), b = right.ToInt32();
+        switch (op) {
+            case kOpAdd: left.FromInt64(a + b, 0); return true;
+            case kOpSubtract: left.FromInt64(a - b, 0); return true;
+            case kOpMultiply: left.FromInt64(a * b, 0); return true;
+            default: break;
+        }
+        if (!Compare(op, a, b, holds)) return false;
+        left.SetBool(holds);
+        return true;
+    }
     if (leftInteger && rightInteger && op != kOpDivide) {
         int64_t a = left.ToInt64(), b = right.ToInt64();
         if (Compare(op, a, b, holds)) {
@@ -94,16 +106,19 @@ private:
     int entered_ = 0;
 };
 
-// A value read from a variable or an element: Strings are expanded as the
-// options ask (an expansion that comes out empty keeps the text).
-void PushRead(Interpreter& interp, std::vector<Variant>& values, const Variant& value) {
+// A String read from a variable or an element, expanded as the options ask
+// (an expansion that comes out empty keeps the text).
+void PushExpanded(Interpreter& interp, std::vector<Variant>& values, const Variant& value) {
+    Text text = value.ToText();
+    values.push_back(StringOperand(interp, text, false));
+}
+
+inline void PushRead(Interpreter& interp, std::vector<Variant>& values, const Variant& value) {
     const RuntimeOptions& options = interp.Options();
-    if (value.Type() == VariantType::String && (options.expandEnvStrings || options.expandVarStrings)) {
-        Text text = value.ToText();
-        values.push_back(StringOperand(interp, text, false));
-    } else {
+    if (value.Type() == VariantType::String && (options.expandEnvStrings || options.expandVarStrings))
+        PushExpanded(interp, values, value);
+    else
         values.push_back(value);
-    }
 }
 
 class StackMark {

@@ -79,6 +79,7 @@ private:
             case Keyword::Switch:
                 return !EndsLineAt(1) && LastPart(1) ? StatementKind::Switch : StatementKind::Walker;
             case Keyword::For: return For();
+            case Keyword::Next: return EndsLineAt(1) ? StatementKind::Next : StatementKind::Walker;
             case Keyword::Return: return EndsLineAt(1) || LastPart(1) ? StatementKind::Return : StatementKind::Walker;
             default: return StatementKind::Walker;
         }
@@ -178,6 +179,7 @@ bool RunCompiledStatement(Interpreter& interp, const CompiledStatement& statemen
         case StatementKind::While: return ExecuteWhile(interp, tokens, nextLine, source);
         case StatementKind::Until: return ExecuteUntil(interp, tokens, nextLine, source);
         case StatementKind::For: return ExecuteFor(interp, tokens, nextLine, source);
+        case StatementKind::Next: return ExecuteNext(interp, nextLine);
         case StatementKind::Switch: return ExecuteSwitch(interp, tokens, nextLine, source);
         case StatementKind::Return: return RunReturn(interp, statement, tokens);
     }
@@ -192,9 +194,11 @@ ExpressionSource BranchExpressions(Interpreter& interp, size_t line) {
 }
 
 bool ExecuteCacheLine(Interpreter& interp, size_t line, size_t& nextLine) {
-    Tokens tokens = interp.TokenLines()->Line(line);
-    if (const CompiledStatement* statement = interp.Compiled().Statement(interp, line))
-        return RunCompiledStatement(interp, *statement, tokens, nextLine);
+    const TokenCache& cache = *interp.TokenLines();
+    Tokens tokens = cache.Line(line);
+    const CompiledStatement* statement = interp.Compiled().Kept(cache, line);
+    if (!statement) statement = interp.Compiled().Statement(interp, line);
+    if (statement) return RunCompiledStatement(interp, *statement, tokens, nextLine);
     return ExecuteStatement(interp, tokens, nextLine);
 }
 

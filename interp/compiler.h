@@ -117,6 +117,7 @@ enum class StatementKind : uint8_t {
     Call,           // a built-in or user-function call as a statement
     BlockIf,        // If cond Then
     LineIf,         // If cond Then statement
+    Next,
     // Branch lines, run by the walker when the flow reaches them; the
     // statement that opens their block tests them with these programs.
     ElseIf,         // ElseIf cond Then
@@ -158,7 +159,10 @@ public:
         Always,     // compile every evaluation of any token run (for the differential fuzzer)
     };
 
-    void SetMode(Mode mode) { mode_ = mode; }
+    void SetMode(Mode mode) {
+        mode_ = mode;
+        Forget();
+    }
     Mode CurrentMode() const noexcept { return mode_; }
     // The program for this expression, compiled on first use; nullptr when
     // the walker must run it.
@@ -166,6 +170,11 @@ public:
     // The statement of line `line` of the token cache, compiled on first
     // use; nullptr outside CacheLines.
     const CompiledStatement* Statement(Interpreter& interp, size_t line);
+    // The statement already kept for line `line` of `cache`, or nullptr:
+    // what every run of a line asks first.
+    const CompiledStatement* Kept(const TokenCache& cache, size_t line) const noexcept {
+        return line < statements_.size() && cache.Edits() == cacheEdits_ ? statements_[line].get() : nullptr;
+    }
     // Drops every program (a new token cache, or the token runs of Always).
     void Forget() {
         lines_.clear();

@@ -211,6 +211,8 @@ bool StepInt32Counter(Variant& variable, const Variant& step, const Variant& lim
     return true;
 }
 
+}  // namespace
+
 bool ExecuteNext(Interpreter& interp, size_t& nextLine) {
     BlockRecord* loop = OpenBlockOf(interp, BlockKind::For, kMsgNextWithoutFor);
     if (!loop) return false;
@@ -228,6 +230,8 @@ bool ExecuteNext(Interpreter& interp, size_t& nextLine) {
     }
     return true;
 }
+
+namespace {
 
 // The level count of ExitLoop and ContinueLoop: 1 when omitted.
 bool LoopLevels(Interpreter& interp, Tokens tokens, int32_t& levels) {
