@@ -31,14 +31,19 @@
 //   entry made for another.
 //
 // The road from here (each step keeps the walker as the fallback, and the
-// differential fuzzer, tests/fuzz/evaluator.cpp, compares both paths on the
-// same generated input: value, stopping position and reported error)
-// 1. This step: literals, variables, macros, every operator with the
+// differential fuzzers, tests/fuzz/evaluator.cpp for expressions and
+// tests/fuzz/statements.cpp for whole scripts, compare both paths on the
+// same generated input: value or output, stopping position, reported error,
+// variables afterwards)
+// 1. Done: literals, variables, macros, every operator with the
 //    short-circuit of And/Or, parentheses, built-in and user-function calls
-//    as delegated operands; Int32 arithmetic and comparison inline.
-// 2. Element reads with integer subscripts (1-D and 2-D) and members, then
-//    statements: assignment, If/While/For (For with a native counter), Return
-//    and call statements as compiled nodes run by ExecuteLine.
+//    as delegated operands; Int32, Int64 and Double arithmetic and
+//    comparison inline.
+// 2. Done: element reads with integer subscripts (1-D and 2-D); statements
+//    (interp/compiled_statements.h): assignment to variables and elements,
+//    call statements, If/ElseIf/Case tests, While, Until, For, Next, Switch
+//    and Return, run from a per-line record. Still to come: members, and
+//    statements that need no block record (a block If without Else).
 // 3. Variables in slots: each function gets a frame layout made at load
 //    (parameters first, then its Local/Dim names in order of appearance);
 //    a reference compiles to a local slot, a global slot or "by name". Names
