@@ -19,12 +19,12 @@ bool Fail(Interpreter& interp, int32_t messageId, int64_t column) {
 // Reads one "[expr" and the ']' after it; `outOfRangeMessage` is what an
 // Int64/Ptr outside the Int32 range raises. Leaves the value in `index`.
 bool ReadBracketedIndex(Interpreter& interp, Tokens tokens, size_t& position, int32_t outOfRangeMessage,
-                        int32_t lowest, int32_t& index) {
+                        int32_t lowest, int32_t& index, ExpressionSource& source) {
     ++position;  // the '['
     size_t first = position;
     int64_t firstColumn = TokenAt(tokens, first).column;
     Variant value;
-    if (!EvaluateExpression(interp, tokens, position, value)) return false;
+    if (!source.Evaluate(interp, tokens, position, value)) return false;
     std::optional<int32_t> converted = ToArrayIndex(value);
     if (!converted) return Fail(interp, outOfRangeMessage, firstColumn);
     if (*converted < lowest) return Fail(interp, kMsgMalformedSubscript, firstColumn);
@@ -147,12 +147,18 @@ bool LiteralReader::StoreEntry() {
 }  // namespace
 
 bool ReadSubscripts(Interpreter& interp, Tokens tokens, size_t& position, SubscriptList& subscripts) {
+    ExpressionSource source;
+    return ReadSubscripts(interp, tokens, position, subscripts, source);
+}
+
+bool ReadSubscripts(Interpreter& interp, Tokens tokens, size_t& position, SubscriptList& subscripts,
+                    ExpressionSource& source) {
     subscripts.count = 0;
     while (TokenAt(tokens, position).kind == TokenKind::LeftBracket) {
         if (subscripts.count == ArrayValue::kMaxDimensions)
             return Fail(interp, kMsgBadSubscript, TokenAt(tokens, position).column);
         int32_t index = 0;
-        if (!ReadBracketedIndex(interp, tokens, position, kMsgBadSubscript, 0, index)) return false;
+        if (!ReadBracketedIndex(interp, tokens, position, kMsgBadSubscript, 0, index, source)) return false;
         subscripts.values[subscripts.count++] = index;
     }
     return true;
@@ -176,6 +182,7 @@ Variant* ElementForWrite(Interpreter& interp, Variant& value, const SubscriptLis
 bool ReadDimensions(Interpreter& interp, Tokens tokens, size_t& position, DimensionList& dimensions) {
     dimensions.count = 0;
     dimensions.emptyPairColumn = -1;
+    ExpressionSource source;
     while (TokenAt(tokens, position).kind == TokenKind::LeftBracket) {
         const Token& open = TokenAt(tokens, position);
         if (dimensions.count == ArrayValue::kMaxDimensions) return Fail(interp, kMsgTooManySubscripts, open.column);
@@ -183,7 +190,7 @@ bool ReadDimensions(Interpreter& interp, Tokens tokens, size_t& position, Dimens
         if (TokenAt(tokens, position + 1).kind == TokenKind::RightBracket) {
             if (dimensions.emptyPairColumn < 0) dimensions.emptyPairColumn = open.column;
             position += 2;
-        } else if (!ReadBracketedIndex(interp, tokens, position, kMsgArrayTooLarge, 1, size)) {
+        } else if (!ReadBracketedIndex(interp, tokens, position, kMsgArrayTooLarge, 1, size, source)) {
             return false;
         }
         dimensions.sizes[dimensions.count++] = size;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "interp/evaluator.h"
 #include "interp/interpreter.h"
 #include "value/array.h"
 
@@ -24,6 +25,9 @@ struct SubscriptList {
 // after the last ']'. 123: a negative subscript or a missing ']'; 122: more
 // than 64 subscripts, or an Int64/Ptr subscript outside the Int32 range.
 bool ReadSubscripts(Interpreter& interp, Tokens tokens, size_t& position, SubscriptList& subscripts);
+// The same with the subscripts' expressions taken from `source`.
+bool ReadSubscripts(Interpreter& interp, Tokens tokens, size_t& position, SubscriptList& subscripts,
+                    ExpressionSource& source);
 
 // The element of `value` at the subscripts; a value that is no Array counts
 // as an array of 0 dimensions. A wrong count or a subscript out of range

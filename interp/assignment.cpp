@@ -27,6 +27,8 @@ bool Fail(Interpreter& interp, int32_t messageId, int64_t column) {
     return false;
 }
 
+}  // namespace
+
 bool IsAssignmentOperator(TokenKind kind) {
     switch (kind) {
         case TokenKind::Equal:
@@ -38,6 +40,8 @@ bool IsAssignmentOperator(TokenKind kind) {
         default: return false;
     }
 }
+
+namespace {
 
 void Store(TokenKind op, Variant& target, Variant&& value) {
     switch (op) {
@@ -95,7 +99,7 @@ bool ExecuteMemberStatement(Interpreter& interp, Variant object, Tokens tokens, 
     }
 }
 
-bool ExecuteAssignment(Interpreter& interp, Tokens tokens) {
+bool ExecuteAssignment(Interpreter& interp, Tokens tokens, ExpressionSource& source) {
     const Token& name = TokenAt(tokens, 0);
     Variables& variables = interp.Vars();
     uint64_t generation = variables.Generation();
@@ -110,7 +114,7 @@ bool ExecuteAssignment(Interpreter& interp, Tokens tokens) {
     if (toElement) {
         if (!record) return Fail(interp, kMsgUndeclared, name.column);
         if (!record->Value().AsArray()) return Fail(interp, kMsgNotAnArray, bracket.column);
-        if (!ReadSubscripts(interp, tokens, position, subscripts)) return false;
+        if (!ReadSubscripts(interp, tokens, position, subscripts, source)) return false;
         if (!ElementForRead(interp, record->Value(), subscripts, bracket.column)) return false;
     }
     const Token& op = TokenAt(tokens, position);
@@ -124,13 +128,14 @@ bool ExecuteAssignment(Interpreter& interp, Tokens tokens) {
     ++position;
 
     Variant value;
-    if (!EvaluateExpression(interp, tokens, position, value)) return false;
+    if (!source.Evaluate(interp, tokens, position, value)) return false;
     const Token& end = TokenAt(tokens, position);
     if (end.kind != TokenKind::EndOfLine) return Fail(interp, kMsgExtraText, end.column);
 
     if (toElement) {
         size_t again = subscriptsAt;
-        if (!ReadSubscripts(interp, tokens, again, subscripts)) return false;
+        source.Rewind(0);
+        if (!ReadSubscripts(interp, tokens, again, subscripts, source)) return false;
     }
     if (variables.Generation() != generation) {
         record = variables.FindVariable(name.text);

@@ -2,12 +2,17 @@
 // forms += -= *= /= &=; and the member statement on an Object.
 #pragma once
 
+#include "interp/evaluator.h"
 #include "interp/interpreter.h"
 
 namespace korvex {
 
-// `tokens` starts with the variable token.
-bool ExecuteAssignment(Interpreter& interp, Tokens tokens);
+// = += -= *= /= &=
+bool IsAssignmentOperator(TokenKind kind);
+
+// `tokens` starts with the variable token; the expressions (the subscripts,
+// the value, the subscripts once more) come from `source`.
+bool ExecuteAssignment(Interpreter& interp, Tokens tokens, ExpressionSource& source);
 
 // A statement of member steps on `object` from `position` (its first '.name'
 // or '('): `$o.a.b(1)`, `$o.p = x`, `.p += 1` inside With. Each step but the

@@ -5,6 +5,7 @@
 #include "interp/block_statements.h"
 #include "source/message_ids.h"
 
+#include "interp/compiled_statements.h"
 #include "interp/evaluator.h"
 #include "interp/statements.h"
 #include "source/keyword_table.h"
@@ -29,7 +30,8 @@ Tokens LineTokens(Interpreter& interp, size_t line) { return interp.TokenLines()
 bool BranchCondition(Interpreter& interp, size_t line, size_t position, int32_t terminator, bool& value) {
     interp.SetCurrentLine(line);
     Tokens tokens = LineTokens(interp, line);
-    if (!EvaluateCondition(interp, tokens, position, value)) return false;
+    ExpressionSource source = BranchExpressions(interp, line);
+    if (!source.Condition(interp, tokens, position, value)) return false;
     if (terminator != Keyword::None) {
         if (!TokenAt(tokens, position).IsKeyword(terminator)) return RaiseAndFail(interp, kMsgIfWithoutThen, -1);
         ++position;
@@ -64,30 +66,38 @@ bool ExecuteBlockIf(Interpreter& interp, bool condition, size_t& nextLine) {
     return true;
 }
 
-bool ExecuteIf(Interpreter& interp, Tokens tokens, size_t& nextLine) {
+}  // namespace
+
+bool ExecuteIf(Interpreter& interp, Tokens tokens, size_t& nextLine, ExpressionSource& source,
+               const CompiledStatement* thenStatement) {
     size_t position = 1;
     bool condition = false;
-    if (!EvaluateCondition(interp, tokens, position, condition)) return false;
+    if (!source.Condition(interp, tokens, position, condition)) return false;
     const Token& then = TokenAt(tokens, position);
     if (!then.IsKeyword(Keyword::Then)) return RaiseAndFail(interp, kMsgIfWithoutThen, then.column);
     ++position;
     if (TokenAt(tokens, position).kind == TokenKind::EndOfLine) return ExecuteBlockIf(interp, condition, nextLine);
     // One-line If: the rest of the line is the statement.
-    return !condition || ExecuteStatement(interp, tokens.subspan(position), nextLine);
+    if (!condition) return true;
+    if (thenStatement) return RunCompiledStatement(interp, *thenStatement, tokens.subspan(position), nextLine);
+    return ExecuteStatement(interp, tokens.subspan(position), nextLine);
 }
+
+namespace {
 
 // Whether a Case of a Switch matches `subject`: a list of values and
 // "low To high" ranges, tried left to right until one matches.
 bool SwitchCaseMatches(Interpreter& interp, size_t line, const Variant& subject, bool& matches) {
     interp.SetCurrentLine(line);
     Tokens tokens = LineTokens(interp, line);
+    ExpressionSource source = BranchExpressions(interp, line);
     for (size_t position = 1;;) {
         Variant value;
-        if (!EvaluateExpression(interp, tokens, position, value)) return false;
+        if (!source.Evaluate(interp, tokens, position, value)) return false;
         if (TokenAt(tokens, position).IsKeyword(Keyword::To)) {
             ++position;
             Variant high;
-            if (!EvaluateExpression(interp, tokens, position, high)) return false;
+            if (!source.Evaluate(interp, tokens, position, high)) return false;
             Variant below = subject;
             LessThan(below, value);
             LessThan(high, subject);
@@ -135,16 +145,20 @@ bool ExecuteCaseBlock(Interpreter& interp, BlockKind kind, const Variant* subjec
     return true;
 }
 
-bool ExecuteSwitch(Interpreter& interp, Tokens tokens, size_t& nextLine) {
+}  // namespace
+
+bool ExecuteSwitch(Interpreter& interp, Tokens tokens, size_t& nextLine, ExpressionSource& source) {
     size_t position = 1;
     const Token& first = TokenAt(tokens, position);
     if (first.kind == TokenKind::EndOfLine) return RaiseAndFail(interp, kMsgBadExpression, first.column);
     Variant subject;
-    if (!EvaluateExpression(interp, tokens, position, subject)) return false;
+    if (!source.Evaluate(interp, tokens, position, subject)) return false;
     const Token& end = TokenAt(tokens, position);
     if (end.kind != TokenKind::EndOfLine) return RaiseAndFail(interp, kMsgExtraText, end.column);
     return ExecuteCaseBlock(interp, BlockKind::Switch, &subject, nextLine);
 }
+
+namespace {
 
 // The innermost Select or Switch of this call level, after dropping the
 // blocks open inside it; nullptr (181 reported) when there is none.
@@ -211,8 +225,9 @@ bool IsBranchKeyword(int64_t id) noexcept {
 }
 
 bool ExecuteBranchStatement(Interpreter& interp, Tokens tokens, size_t& nextLine) {
+    ExpressionSource source;
     switch (TokenAt(tokens, 0).integer) {
-        case Keyword::If: return ExecuteIf(interp, tokens, nextLine);
+        case Keyword::If: return ExecuteIf(interp, tokens, nextLine, source, nullptr);
         case Keyword::ElseIf:
         case Keyword::Else: {
             // The end of the chosen branch: on after the EndIf.
@@ -224,7 +239,7 @@ bool ExecuteBranchStatement(Interpreter& interp, Tokens tokens, size_t& nextLine
         }
         case Keyword::EndIf: return CloseBlock(interp, BlockKind::If, kMsgEndIfWithoutIf);
         case Keyword::Select: return ExecuteCaseBlock(interp, BlockKind::Select, nullptr, nextLine);
-        case Keyword::Switch: return ExecuteSwitch(interp, tokens, nextLine);
+        case Keyword::Switch: return ExecuteSwitch(interp, tokens, nextLine, source);
         case Keyword::Case: return ExecuteCaseReached(interp, nextLine);
         case Keyword::ContinueCase: return ExecuteContinueCase(interp, tokens, nextLine);
         case Keyword::EndSelect: return CloseBlock(interp, BlockKind::Select, kMsgEndSelectWithoutSelect);

@@ -3,6 +3,7 @@
 // arguments of a call) share as the walker's do.
 #include <utility>
 
+#include "interp/array_syntax.h"
 #include "interp/builtin_dispatch.h"
 #include "interp/compiler.h"
 #include "interp/evaluator.h"
@@ -15,24 +16,109 @@ namespace korvex {
 
 namespace {
 
-// Int32 on both sides is the common case of counters and subscripts: done
-// here without the generic operations, with the same results (a sum that
-// leaves Int32 becomes Int64, exactly as Arithmetic does).
-bool Int32Binary(uint8_t op, Variant& left, const Variant& right) {
-    if (left.Type() != VariantType::Int32 || right.Type() != VariantType::Int32) return false;
-    int64_t a = left.ToInt32(), b = right.ToInt32();
+// A comparison of two numbers of one kind, in the terms of "less than" and
+// "equal" that the generic operations use (which matters for NaN).
+template <typename Number>
+bool Compare(uint8_t op, Number a, Number b, bool& holds) {
     switch (op) {
-        case kOpAdd: left.FromInt64(a + b, 0); return true;
-        case kOpSubtract: left.FromInt64(a - b, 0); return true;
-        case kOpMultiply: left.FromInt64(a * b, 0); return true;
-        case kOpLess: left.SetBool(a < b); return true;
-        case kOpGreater: left.SetBool(a > b); return true;
-        case kOpLessEqual: left.SetBool(a <= b); return true;
-        case kOpGreaterEqual: left.SetBool(a >= b); return true;
-        case kOpEqual: left.SetBool(a == b); return true;
-        case kOpNotEqual: left.SetBool(a != b); return true;
+        case kOpLess: holds = a < b; return true;
+        case kOpGreater: holds = b < a; return true;
+        case kOpLessEqual: holds = !(b < a); return true;
+        case kOpGreaterEqual: holds = !(a < b); return true;
+        case kOpEqual: holds = a == b; return true;
+        case kOpNotEqual: holds = !(a == b); return true;
         default: return false;
     }
+}
+
+// Int32, Int64 and Double on both sides, the common case of counters,
+// subscripts and sums: done here without the generic operations, with the
+// same results. Two Int32 stay Int32 when the result fits and become Int64
+// otherwise; other integers wrap in 64 bits; a Double on either side makes
+// the operation a Double one; division is always of Doubles.
+bool NumericBinary(uint8_t op, Variant& left, const Variant& right) {
+    VariantType l = left.Type(), r = right.Type();
+    bool leftInteger = l == VariantType::Int32 || l == VariantType::Int64;
+    bool rightInteger = r == VariantType::Int32 || r == VariantType::Int64;
+    if ((!leftInteger && l != VariantType::Double) || (!rightInteger && r != VariantType::Double)) return false;
+    bool holds = false;
+    if (l == VariantType::Int32 && r == VariantType::Int32 && op != kOpDivide) {
+        int64_t a = left.ToInt32(), b = right.ToInt32();
+        switch (op) {
+            case kOpAdd: left.FromInt64(a + b, 0); return true;
+            case kOpSubtract: left.FromInt64(a - b, 0); return true;
+            case kOpMultiply: left.FromInt64(a * b, 0); return true;
+            default: break;
+        }
+        if (!Compare(op, a, b, holds)) return false;
+        left.SetBool(holds);
+        return true;
+    }
+    if (leftInteger && rightInteger && op != kOpDivide) {
+        int64_t a = left.ToInt64(), b = right.ToInt64();
+        if (Compare(op, a, b, holds)) {
+            left.SetBool(holds);
+            return true;
+        }
+        uint64_t x = static_cast<uint64_t>(a), y = static_cast<uint64_t>(b), exact;
+        switch (op) {
+            case kOpAdd: exact = x + y; break;
+            case kOpSubtract: exact = x - y; break;
+            case kOpMultiply: exact = x * y; break;
+            default: return false;
+        }
+        if (l == VariantType::Int32 && r == VariantType::Int32) left.FromInt64(static_cast<int64_t>(exact), 0);
+        else left.SetInt64(static_cast<int64_t>(exact));
+        return true;
+    }
+    double a = left.ToDouble(), b = right.ToDouble();
+    if (Compare(op, a, b, holds)) {
+        left.SetBool(holds);
+        return true;
+    }
+    switch (op) {
+        case kOpAdd: left.SetDouble(a + b); return true;
+        case kOpSubtract: left.SetDouble(a - b); return true;
+        case kOpMultiply: left.SetDouble(a * b); return true;
+        case kOpDivide: left.SetDouble(a / b); return true;
+        default: return false;
+    }
+}
+
+// The nesting counted for the subscripts being evaluated, given back
+// however the program ends.
+class SubscriptNesting {
+public:
+    explicit SubscriptNesting(Interpreter& interp) : nesting_(interp.Level().expressionNesting) {}
+    ~SubscriptNesting() { nesting_ -= entered_; }
+    // False when this level is one too many.
+    bool Enter() {
+        ++entered_;
+        return ++nesting_ <= Interpreter::kMaxExpressionNesting;
+    }
+    void Leave() {
+        --entered_;
+        --nesting_;
+    }
+
+private:
+    int& nesting_;
+    int entered_ = 0;
+};
+
+// A String read from a variable or an element, expanded as the options ask
+// (an expansion that comes out empty keeps the text).
+void PushExpanded(Interpreter& interp, std::vector<Variant>& values, const Variant& value) {
+    Text text = value.ToText();
+    values.push_back(StringOperand(interp, text, false));
+}
+
+inline void PushRead(Interpreter& interp, std::vector<Variant>& values, const Variant& value) {
+    const RuntimeOptions& options = interp.Options();
+    if (value.Type() == VariantType::String && (options.expandEnvStrings || options.expandVarStrings))
+        PushExpanded(interp, values, value);
+    else
+        values.push_back(value);
 }
 
 class StackMark {
@@ -52,6 +138,7 @@ bool RunCompiledExpression(Interpreter& interp, const CompiledExpression& compil
                            size_t& position, Variant& result) {
     std::vector<Variant>& values = interp.Scratch().values;
     StackMark mark(values);
+    SubscriptNesting nesting(interp);
     const std::vector<Instruction>& code = compiled.code;
     for (size_t pc = 0; pc < code.size(); ++pc) {
         const Instruction& in = code[pc];
@@ -71,14 +158,52 @@ bool RunCompiledExpression(Interpreter& interp, const CompiledExpression& compil
                     interp.RaiseError(kMsgUndeclared, token.column);
                     return false;
                 }
-                const Variant& value = record->Value();
-                const RuntimeOptions& options = interp.Options();
-                if (value.Type() == VariantType::String && (options.expandEnvStrings || options.expandVarStrings)) {
-                    Text text = value.ToText();
-                    values.push_back(StringOperand(interp, text, false));
-                } else {
-                    values.push_back(value);
+                PushRead(interp, values, record->Value());
+                break;
+            }
+            case Step::ElementOf: {
+                VariableRecord* record = interp.Vars().FindVariable(token.text);
+                if (!record) {
+                    interp.RaiseError(kMsgUndeclared, token.column);
+                    return false;
                 }
+                if (!record->Value().AsArray()) {
+                    interp.RaiseError(kMsgNotAnArray, TokenAt(tokens, in.token + 1).column);
+                    return false;
+                }
+                values.emplace_back().SetReference(&record->Value());
+                break;
+            }
+            case Step::EnterSubscript:
+                if (!nesting.Enter() && in.argument != 0) {
+                    ReportNestingTooDeep(interp, token.column);
+                    return false;
+                }
+                break;
+            case Step::Subscript: {
+                nesting.Leave();
+                std::optional<int32_t> index = ToArrayIndex(values.back());
+                if (!index || *index < 0) {
+                    interp.RaiseError(index ? kMsgMalformedSubscript : kMsgBadSubscript, token.column);
+                    return false;
+                }
+                values.back().SetInt32(*index);
+                break;
+            }
+            case Step::ReadElement: {
+                size_t array = values.size() - in.argument - 1;
+                SubscriptList subscripts;
+                subscripts.count = in.argument;
+                for (int i = 0; i < subscripts.count; ++i) subscripts.values[i] = values[array + 1 + i].ToInt32();
+                // The subscripts may have run code that changed the array: it is looked at only now.
+                const Variant* element =
+                    ElementForRead(interp, *values[array].ReferenceTarget(), subscripts, token.column);
+                if (!element) return false;
+                Variant value;
+                PushRead(interp, values, *element);
+                value = std::move(values.back());
+                values.resize(array);
+                values.push_back(std::move(value));
                 break;
             }
             case Step::PushMacro: {
@@ -106,7 +231,7 @@ bool RunCompiledExpression(Interpreter& interp, const CompiledExpression& compil
             }
             case Step::Binary: {
                 size_t n = values.size();
-                if (!Int32Binary(in.argument, values[n - 2], values[n - 1]))
+                if (!NumericBinary(in.argument, values[n - 2], values[n - 1]))
                     ApplyBinary(in.argument, values[n - 2], values[n - 1]);
                 values.pop_back();
                 break;

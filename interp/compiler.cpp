@@ -3,6 +3,8 @@
 // the forms handled here, and any malformed expression, is refused.
 #include "interp/compiler.h"
 
+#include "interp/compiled_statements.h"
+
 #include "interp/evaluator.h"
 #include "interp/functions.h"
 #include "interp/interpreter.h"
@@ -153,9 +155,10 @@ private:
                 }
                 break;
             case TokenKind::VariableName: {
-                // Subscripts and members (read even past the end position
-                // for an Object) stay with the walker for now.
+                // Members (read even past the end position for an Object)
+                // stay with the walker.
                 TokenKind next = TokenAt(tokens_, at + 1).kind;
+                if (next == TokenKind::LeftBracket && at + 1 < end_) return Element();
                 if (next == TokenKind::LeftBracket || next == TokenKind::MemberName || next == TokenKind::LeftParen)
                     return false;
                 Emit(Step::PushVariable, 0, at);
@@ -178,6 +181,41 @@ private:
         }
         ++position_;
         return true;
+    }
+
+    // $a[i] or $a[i][j]. The walker reads every '[' that follows, even past
+    // the end position, each subscript as an expression of its own; more
+    // than two subscripts, and a member or call after the element (read for
+    // an Object), stay with it.
+    bool Element() {
+        size_t name = position_;
+        Emit(Step::ElementOf, 0, name);
+        ++position_;
+        size_t end = end_;
+        end_ = kNoEndPosition;
+        uint8_t count = 0;
+        bool compiled = true;
+        while (compiled && Current().kind == TokenKind::LeftBracket) {
+            size_t first = ++position_;
+            size_t enter = code_.size();
+            Emit(Step::EnterSubscript, 0, first);
+            compiled = count < 2 && Expression(1) && Current().kind == TokenKind::RightBracket;
+            // A lone literal or variable is taken without the nesting count's check.
+            code_[enter].argument = static_cast<uint8_t>(code_.size() - enter == 2 && IsSingleOperand(code_.back().step) ? 0 : 1);
+            Emit(Step::Subscript, 0, first);
+            ++position_;
+            ++count;
+        }
+        end_ = end;
+        TokenKind after = Current().kind;
+        if (!compiled || after == TokenKind::MemberName || after == TokenKind::LeftParen) return false;
+        Emit(Step::ReadElement, count, name + 1);
+        return true;
+    }
+
+    static bool IsSingleOperand(Step step) {
+        return step == Step::PushInt32 || step == Step::PushInt64 || step == Step::PushDouble ||
+               step == Step::PushVariable;
     }
 
     // The call reads its own argument list, even past the end position, and
@@ -218,6 +256,25 @@ bool CompileExpression(Interpreter& interp, Tokens tokens, size_t position, size
     return Compiler(interp, tokens, position, end, compiled.code).Run(compiled.stop);
 }
 
+void CompiledCode::Follow(const TokenCache& cache) {
+    if (cache.Edits() == cacheEdits_) return;
+    Forget();
+    cacheEdits_ = cache.Edits();
+}
+
+const CompiledStatement* CompiledCode::Statement(Interpreter& interp, size_t line) {
+    const TokenCache* cache = interp.TokenLines();
+    if (mode_ != Mode::CacheLines || !cache || line < 1 || line > cache->LineCount()) return nullptr;
+    Follow(*cache);
+    if (statements_.size() <= line) statements_.resize(cache->LineCount() + 1);
+    std::unique_ptr<CompiledStatement>& statement = statements_[line];
+    if (!statement) {
+        statement = std::make_unique<CompiledStatement>();
+        CompileStatement(interp, cache->Line(line), *statement);
+    }
+    return statement.get();
+}
+
 const CompiledExpression* CompiledCode::Find(Interpreter& interp, Tokens tokens, size_t position, size_t end) {
     size_t slot = 0;
     if (mode_ == Mode::Off) return nullptr;
@@ -225,10 +282,7 @@ const CompiledExpression* CompiledCode::Find(Interpreter& interp, Tokens tokens,
         const TokenCache* cache = interp.TokenLines();
         slot = interp.CurrentLine();
         if (!cache || slot < 1 || slot > cache->LineCount() || cache->Line(slot).data() != tokens.data()) return nullptr;
-        if (cache->Edits() != cacheEdits_) {
-            lines_.clear();
-            cacheEdits_ = cache->Edits();
-        }
+        Follow(*cache);
         if (lines_.size() <= slot) lines_.resize(cache->LineCount() + 1);
     } else if (lines_.empty()) {
         lines_.resize(1);

@@ -31,14 +31,19 @@
 //   entry made for another.
 //
 // The road from here (each step keeps the walker as the fallback, and the
-// differential fuzzer, tests/fuzz/evaluator.cpp, compares both paths on the
-// same generated input: value, stopping position and reported error)
-// 1. This step: literals, variables, macros, every operator with the
+// differential fuzzers, tests/fuzz/evaluator.cpp for expressions and
+// tests/fuzz/statements.cpp for whole scripts, compare both paths on the
+// same generated input: value or output, stopping position, reported error,
+// variables afterwards)
+// 1. Done: literals, variables, macros, every operator with the
 //    short-circuit of And/Or, parentheses, built-in and user-function calls
-//    as delegated operands; Int32 arithmetic and comparison inline.
-// 2. Element reads with integer subscripts (1-D and 2-D) and members, then
-//    statements: assignment, If/While/For (For with a native counter), Return
-//    and call statements as compiled nodes run by ExecuteLine.
+//    as delegated operands; Int32, Int64 and Double arithmetic and
+//    comparison inline.
+// 2. Done: element reads with integer subscripts (1-D and 2-D); statements
+//    (interp/compiled_statements.h): assignment to variables and elements,
+//    call statements, If/ElseIf/Case tests, While, Until, For, Next, Switch
+//    and Return, run from a per-line record. Still to come: members, and
+//    statements that need no block record (a block If without Else).
 // 3. Variables in slots: each function gets a frame layout made at load
 //    (parameters first, then its Local/Dim names in order of appearance);
 //    a reference compiles to a local slot, a global slot or "by name". Names
@@ -80,6 +85,16 @@ enum class Step : uint8_t {
     PushDefault,
     PushNull,
     PushVariable,  // by the token's name
+    // An element read, $a[i] or $a[i][j]: ElementOf designates the variable
+    // (token: its name), each subscript's program runs between
+    // EnterSubscript and Subscript (token: the subscript's first token;
+    // EnterSubscript's argument 1: its nesting is checked), and ReadElement
+    // (token: the '[', argument: the subscript count) replaces them all by
+    // the element.
+    ElementOf,
+    EnterSubscript,
+    Subscript,
+    ReadElement,
     PushMacro,
     CallBuiltin,   // the call at `token`, which ends before `argument`
     CallUser,
@@ -98,6 +113,35 @@ struct Instruction {
 struct CompiledExpression {
     std::vector<Instruction> code;
     size_t stop = 0;  // where the walker stops after the expression
+};
+
+enum class StatementKind : uint8_t {
+    Walker,         // ExecuteStatement runs the line
+    Assign,         // $v op expr
+    AssignElement,  // $v[i] op expr, $v[i][j] op expr
+    Call,           // a built-in or user-function call as a statement
+    BlockIf,        // If cond Then
+    LineIf,         // If cond Then statement
+    Next,
+    // Branch lines, run by the walker when the flow reaches them; the
+    // statement that opens their block tests them with these programs.
+    ElseIf,         // ElseIf cond Then
+    Case,           // Case value [To value], ...
+    While,
+    Until,
+    For,            // For $v = start To limit [Step step]
+    Switch,
+    Return,
+};
+
+struct CompiledStatement {
+    StatementKind kind = StatementKind::Walker;
+    TokenKind op = TokenKind::Equal;  // the assignment operator
+    uint8_t subscripts = 0;           // AssignElement: 1 or 2
+    // In the order the walker evaluates them: subscripts, then the value;
+    // the condition; start, limit and step; the subject.
+    std::vector<CompiledExpression> parts;
+    std::unique_ptr<CompiledStatement> then;  // LineIf: the statement after Then
 };
 
 // Compiles the expression at `position` (ending as EvaluateExpression would,
@@ -120,13 +164,27 @@ public:
         Always,     // compile every evaluation of any token run (for the differential fuzzer)
     };
 
-    void SetMode(Mode mode) { mode_ = mode; }
+    void SetMode(Mode mode) {
+        mode_ = mode;
+        Forget();
+    }
     Mode CurrentMode() const noexcept { return mode_; }
     // The program for this expression, compiled on first use; nullptr when
     // the walker must run it.
     const CompiledExpression* Find(Interpreter& interp, Tokens tokens, size_t position, size_t end);
+    // The statement of line `line` of the token cache, compiled on first
+    // use; nullptr outside CacheLines.
+    const CompiledStatement* Statement(Interpreter& interp, size_t line);
+    // The statement already kept for line `line` of `cache`, or nullptr:
+    // what every run of a line asks first.
+    const CompiledStatement* Kept(const TokenCache& cache, size_t line) const noexcept {
+        return line < statements_.size() && cache.Edits() == cacheEdits_ ? statements_[line].get() : nullptr;
+    }
     // Drops every program (a new token cache, or the token runs of Always).
-    void Forget() { lines_.clear(); }
+    void Forget() {
+        lines_.clear();
+        statements_.clear();
+    }
 
 private:
     struct Entry {
@@ -138,6 +196,10 @@ private:
     Mode mode_ = Mode::CacheLines;
     uint64_t cacheEdits_ = 0;  // the token cache's Edits() when the programs were made
     std::vector<std::vector<Entry>> lines_;  // by line number; Always uses slot 0
+    std::vector<std::unique_ptr<CompiledStatement>> statements_;  // by line number
+
+    // Drops what was made for an earlier state of the cache.
+    void Follow(const TokenCache& cache);
 };
 
 }  // namespace korvex

@@ -386,6 +386,21 @@ bool EvaluateExpression(Interpreter& interp, Tokens tokens, size_t& position, Va
     return evaluation.Run(result);
 }
 
+bool ExpressionSource::Evaluate(Interpreter& interp, Tokens tokens, size_t& position, Variant& result) {
+    if (next_ >= programs_.size()) return EvaluateExpression(interp, tokens, position, result);
+    // Counted as EvaluateExpression counts it, so that the nesting limit
+    // falls at the same depth.
+    NestingGuard nesting(interp);
+    return RunCompiledExpression(interp, programs_[next_++], tokens, position, result);
+}
+
+bool ExpressionSource::Condition(Interpreter& interp, Tokens tokens, size_t& position, bool& value) {
+    Variant result;
+    if (!Evaluate(interp, tokens, position, result)) return false;
+    value = result.IsTrue();
+    return true;
+}
+
 bool EvaluateCondition(Interpreter& interp, Tokens tokens, size_t& position, bool& value) {
     Variant result;
     if (!EvaluateExpression(interp, tokens, position, result)) return false;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <span>
 
 #include "interp/interpreter.h"
 
@@ -30,6 +31,27 @@ inline const Token& TokenAt(Tokens tokens, size_t index) noexcept {
 // `endPosition`; `position` then indexes that token, which the caller checks.
 bool EvaluateExpression(Interpreter& interp, Tokens tokens, size_t& position, Variant& result,
                         size_t endPosition = kNoEndPosition);
+// Where a statement takes its expressions from: by default each is read from
+// the tokens (EvaluateExpression); a compiled statement hands out the
+// programs it keeps, in the order the statement evaluates them, and the
+// statement reads on from where each program stopped.
+class ExpressionSource {
+public:
+    ExpressionSource() = default;
+    explicit ExpressionSource(std::span<const CompiledExpression> programs) noexcept : programs_(programs) {}
+
+    bool Evaluate(Interpreter& interp, Tokens tokens, size_t& position, Variant& result);
+    bool Condition(Interpreter& interp, Tokens tokens, size_t& position, bool& value);
+    // How many programs were handed out; Rewind goes back to such a count,
+    // for a statement that evaluates the same expressions again.
+    size_t Taken() const noexcept { return next_; }
+    void Rewind(size_t taken) noexcept { next_ = taken; }
+
+private:
+    std::span<const CompiledExpression> programs_;
+    size_t next_ = 0;
+};
+
 // EvaluateExpression, then the truth of the value.
 bool EvaluateCondition(Interpreter& interp, Tokens tokens, size_t& position, bool& value);
 

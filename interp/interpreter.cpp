@@ -2,7 +2,7 @@
 #include "interp/interpreter.h"
 
 #include "interp/builtin_table.h"
-#include "interp/statements.h"
+#include "interp/compiled_statements.h"
 #include "source/diagnostics.h"
 #include "source/message_ids.h"
 
@@ -55,7 +55,7 @@ bool Interpreter::ExecuteLine(size_t lineIndex) {
     if (!tokenCache_ || lineIndex < 1 || lineIndex > tokenCache_->LineCount()) return false;
     SetCurrentLine(lineIndex);
     size_t nextLine = lineIndex + 1;
-    return ExecuteStatement(*this, tokenCache_->Line(lineIndex), nextLine) && !Stopping();
+    return ExecuteCacheLine(*this, lineIndex, nextLine) && !Stopping();
 }
 
 void Interpreter::ReleaseScriptValues() {

@@ -29,10 +29,12 @@ void LeaveWithInside(Interpreter& interp, const BlockRecord& loop) {
     if (with > loop.startLine && with < loop.endLine) interp.EndWith();
 }
 
-bool ExecuteWhile(Interpreter& interp, Tokens tokens, size_t& nextLine) {
+}  // namespace
+
+bool ExecuteWhile(Interpreter& interp, Tokens tokens, size_t& nextLine, ExpressionSource& source) {
     size_t position = 1;
     bool holds = false;
-    if (!EvaluateCondition(interp, tokens, position, holds) || !EndsLine(interp, tokens, position)) return false;
+    if (!source.Condition(interp, tokens, position, holds) || !EndsLine(interp, tokens, position)) return false;
     size_t line = interp.CurrentLine();
     size_t end = LoopEnd(interp, kMsgWhileWithoutWend);
     if (end == 0) return false;
@@ -40,6 +42,8 @@ bool ExecuteWhile(Interpreter& interp, Tokens tokens, size_t& nextLine) {
     else nextLine = end + 1;
     return true;
 }
+
+namespace {
 
 // The condition of the While line is evaluated again, as an error there
 // shows.
@@ -51,7 +55,11 @@ bool ExecuteWend(Interpreter& interp, size_t& nextLine) {
     interp.SetCurrentLine(start);
     size_t position = 1;
     bool holds = false;
-    if (!EvaluateCondition(interp, interp.TokenLines()->Line(start), position, holds)) return false;
+    // The While line's own program, when it was compiled.
+    const CompiledStatement* compiled = interp.Compiled().Statement(interp, start);
+    ExpressionSource source;
+    if (compiled && compiled->kind == StatementKind::While) source = ExpressionSource(compiled->parts);
+    if (!source.Condition(interp, interp.TokenLines()->Line(start), position, holds)) return false;
     if (holds) {
         nextLine = start + 1;
     } else {
@@ -68,17 +76,21 @@ bool ExecuteDo(Interpreter& interp) {
     return true;
 }
 
-bool ExecuteUntil(Interpreter& interp, Tokens tokens, size_t& nextLine) {
+}  // namespace
+
+bool ExecuteUntil(Interpreter& interp, Tokens tokens, size_t& nextLine, ExpressionSource& source) {
     BlockRecord* loop = OpenBlockOf(interp, BlockKind::Do, kMsgUntilWithoutDo);
     if (!loop) return false;
     size_t start = loop->startLine;
     size_t position = 1;
     bool done = false;
-    if (!EvaluateCondition(interp, tokens, position, done) || !EndsLine(interp, tokens, position)) return false;
+    if (!source.Condition(interp, tokens, position, done) || !EndsLine(interp, tokens, position)) return false;
     if (done) interp.Blocks().Pop();
     else nextLine = start + 1;
     return true;
 }
+
+namespace {
 
 // Whether a numeric For loop goes on: up to the limit, or down to it with a
 // negative step.
@@ -144,9 +156,11 @@ bool ExecuteForIn(Interpreter& interp, Tokens tokens, size_t position, ValueRef 
     return true;
 }
 
+}  // namespace
+
 // For $v = start To limit [Step step]: the limit and the step are evaluated
 // once; a String start or limit counts as a Double.
-bool ExecuteFor(Interpreter& interp, Tokens tokens, size_t& nextLine) {
+bool ExecuteFor(Interpreter& interp, Tokens tokens, size_t& nextLine, ExpressionSource& source) {
     size_t position = 1;
     ValueRef variable;
     if (!ForVariable(interp, tokens, position, variable)) return false;
@@ -155,20 +169,20 @@ bool ExecuteFor(Interpreter& interp, Tokens tokens, size_t& nextLine) {
     if (after.kind == TokenKind::Keyword) return RaiseAndFail(interp, kMsgBadFor, after.column);
     ++position;  // the '='
     Variant start;
-    if (!EvaluateExpression(interp, tokens, position, start)) return false;
+    if (!source.Evaluate(interp, tokens, position, start)) return false;
     if (start.Type() == VariantType::String) start.MakeDouble();
     *variable = std::move(start);
     const Token& to = TokenAt(tokens, position);
     if (!to.IsKeyword(Keyword::To)) return RaiseAndFail(interp, kMsgBadFor, to.column);
     ++position;
     Variant limit;
-    if (!EvaluateExpression(interp, tokens, position, limit)) return false;
+    if (!source.Evaluate(interp, tokens, position, limit)) return false;
     if (limit.Type() == VariantType::String) limit.MakeDouble();
     Variant step;
     step.SetInt32(1);
     if (TokenAt(tokens, position).IsKeyword(Keyword::Step)) {
         ++position;
-        if (!EvaluateExpression(interp, tokens, position, step)) return false;
+        if (!source.Evaluate(interp, tokens, position, step)) return false;
     }
     if (!EndsLine(interp, tokens, position)) return false;
     size_t line = interp.CurrentLine();
@@ -185,6 +199,20 @@ bool ExecuteFor(Interpreter& interp, Tokens tokens, size_t& nextLine) {
     return true;
 }
 
+namespace {
+
+// Steps an Int32 counter by an Int32 step, as Add would: a sum that leaves
+// the Int32 range becomes Int64. False when the values are of other types.
+bool StepInt32Counter(Variant& variable, const Variant& step, const Variant& limit) {
+    if (variable.Type() != VariantType::Int32 || step.Type() != VariantType::Int32 ||
+        limit.Type() != VariantType::Int32)
+        return false;
+    variable.FromInt64(int64_t{variable.ToInt32()} + step.ToInt32(), 0);
+    return true;
+}
+
+}  // namespace
+
 bool ExecuteNext(Interpreter& interp, size_t& nextLine) {
     BlockRecord* loop = OpenBlockOf(interp, BlockKind::For, kMsgNextWithoutFor);
     if (!loop) return false;
@@ -192,7 +220,7 @@ bool ExecuteNext(Interpreter& interp, size_t& nextLine) {
     if (loop->items) {
         again = loop->items->Next(*loop->variable);
     } else {
-        Add(*loop->variable, loop->step);
+        if (!StepInt32Counter(*loop->variable, loop->step, loop->limit)) Add(*loop->variable, loop->step);
         again = ForContinues(*loop->variable, loop->limit, loop->step);
     }
     if (again) {
@@ -202,6 +230,8 @@ bool ExecuteNext(Interpreter& interp, size_t& nextLine) {
     }
     return true;
 }
+
+namespace {
 
 // The level count of ExitLoop and ContinueLoop: 1 when omitted.
 bool LoopLevels(Interpreter& interp, Tokens tokens, int32_t& levels) {
@@ -269,12 +299,13 @@ bool IsLoopKeyword(int64_t id) noexcept {
 }
 
 bool ExecuteLoopStatement(Interpreter& interp, Tokens tokens, size_t& nextLine) {
+    ExpressionSource source;
     switch (TokenAt(tokens, 0).integer) {
-        case Keyword::While: return ExecuteWhile(interp, tokens, nextLine);
+        case Keyword::While: return ExecuteWhile(interp, tokens, nextLine, source);
         case Keyword::WEnd: return ExecuteWend(interp, nextLine);
         case Keyword::Do: return ExecuteDo(interp);
-        case Keyword::Until: return ExecuteUntil(interp, tokens, nextLine);
-        case Keyword::For: return ExecuteFor(interp, tokens, nextLine);
+        case Keyword::Until: return ExecuteUntil(interp, tokens, nextLine, source);
+        case Keyword::For: return ExecuteFor(interp, tokens, nextLine, source);
         case Keyword::Next: return ExecuteNext(interp, nextLine);
         case Keyword::ExitLoop: return ExecuteExitLoop(interp, tokens, nextLine);
         default: return ExecuteContinueLoop(interp, tokens, nextLine);

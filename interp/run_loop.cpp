@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "interp/builtin_table.h"
+#include "interp/compiled_statements.h"
 #include "interp/functions.h"
 #include "interp/interpreter.h"
-#include "interp/statements.h"
 #include "platform/platform.h"
 #include "source/message_ids.h"
 
@@ -118,7 +118,7 @@ bool ExecuteNextLine(Interpreter& interp, size_t& next) {
     size_t line = next;
     interp.SetCurrentLine(line);
     next = line + 1;
-    return ExecuteStatement(interp, lines->Line(line), next) || interp.Stopping();
+    return ExecuteCacheLine(interp, line, next) || interp.Stopping();
 }
 
 // Whether this turn may take messages off the queue: not from inside a
@@ -178,25 +178,38 @@ bool RunLoop(Interpreter& interp, size_t startLine) {
         CallStartFunctions(interp);
     }
     RunLoopHost& host = run.LoopHost();
+    run.linesPerTurn = std::max<uint32_t>(1, host.LinesPerTurn());
     size_t next = startLine;
     bool abandoned = false;
     run.returnFlag = false;
     while (!run.quitSeen && !run.returnFlag) {
-        if (!PumpStep(interp)) break;
-        if (ServeOneEvent(interp)) continue;
-        if (Paused(run)) {
-            host.Sleep(10);
-            continue;
-        }
+        // A wait, a pause, an exit request and the stop are served at once;
+        // plain lines take a turn only every linesPerTurn lines.
         ActiveWait& wait = interp.Level().wait;
-        if (wait.wait) {
-            StepWait(interp, wait);
-        } else if (next == 0) {
-            break;  // a waiting loop whose wait is already over
-        } else if (!ExecuteNextLine(interp, next)) {
+        if (run.linesUntilTurn == 0 || wait.wait || run.paused || run.exitRequested || run.stopRequested) {
+            run.linesUntilTurn = 0;
+            if (!PumpStep(interp)) break;
+            if (ServeOneEvent(interp)) continue;
+            if (Paused(run)) {
+                host.Sleep(10);
+                continue;
+            }
+            ActiveWait& current = interp.Level().wait;
+            if (current.wait) {
+                StepWait(interp, current);
+                continue;
+            }
+            // Only a turn that lets a line run starts the count again.
+            run.linesUntilTurn = run.linesPerTurn;
+        }
+        if (next == 0) break;  // a waiting loop whose wait is already over
+        if (!ExecuteNextLine(interp, next)) {
             abandoned = true;
             break;
         }
+        // Counted after the line: the loops the line ran (a call, a wait)
+        // leave their own count behind.
+        if (run.linesUntilTurn > 0) --run.linesUntilTurn;
     }
     run.returnFlag = false;  // it ended this loop only
     if (run.depth == 1) {
@@ -220,6 +233,7 @@ WaitOutcome WaitInRunLoop(Interpreter& interp, Wait& wait, uint32_t timeout) {
 void RequestExit(Interpreter& interp, int32_t method) {
     interp.Run().exitMethod = method;
     interp.Run().exitRequested = true;
+    interp.Run().RequestTurn();
 }
 
 void EndSession(Interpreter& interp, int32_t method) {

@@ -33,12 +33,22 @@ enum ExitMethod : int32_t {
     kExitByShutdown = 4,
 };
 
+// Lines between two turns of the run loop: at well under a microsecond a
+// simple line, the queue and the events are still served within a fraction
+// of a millisecond, while a turn no longer costs more than the line it
+// follows.
+inline constexpr uint32_t kLinesPerTurn = 64;
+
 class RunLoopHost {
 public:
     virtual ~RunLoopHost() = default;
     // Removes and dispatches every pending window message; false when
     // WM_QUIT was among them.
     virtual bool PumpMessages(Interpreter&) { return true; }
+    // How many lines may run between two turns that serve the queue and the
+    // event sources. A turn costs many simple lines, so by default one is
+    // taken every kLinesPerTurn lines; the lines inside calls count too.
+    virtual uint32_t LinesPerTurn() { return kLinesPerTurn; }
     // A step of a wait has just taken about 10 ms: the queue is due at the
     // next pump.
     virtual void AfterWaitStep() {}
@@ -123,6 +133,11 @@ struct RunState {
     // Execute calls that are evaluating code built at run time: while above
     // 0, a runtime error only fails the evaluation and nothing is reported.
     int32_t suppressionDepth = 0;
+    // Lines still to run before the next full turn (the host's LinesPerTurn
+    // when one was taken); 0 asks for a turn before the next line.
+    uint32_t linesUntilTurn = 0;
+    uint32_t linesPerTurn = 1;
+    void RequestTurn() noexcept { linesUntilTurn = 0; }
 
     std::vector<Text> startFunctions;  // #OnKorvexStartRegister, in order
     std::vector<Text> exitFunctions;   // in order of registration

@@ -111,7 +111,10 @@ bool ExecuteStatement(Interpreter& interp, Tokens tokens, size_t& nextLine) {
         case TokenKind::EndOfLine: return true;
         case TokenKind::BuiltinName:
         case TokenKind::UserFunctionName: return ExecuteCallStatement(interp, tokens);
-        case TokenKind::VariableName: return ExecuteAssignment(interp, tokens);
+        case TokenKind::VariableName: {
+            ExpressionSource source;
+            return ExecuteAssignment(interp, tokens, source);
+        }
         case TokenKind::MemberName:
             // A member statement works on the With object.
             if (interp.WithObject().Type() != VariantType::Object)

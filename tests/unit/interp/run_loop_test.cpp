@@ -337,3 +337,23 @@ TEST_F(PluggedInTest, LevelSlotsAreKeptAroundEventCallsOnly) {
               "1 2 [2]2 exit 4");
     EXPECT_EQ(slot.saves, 1);
 }
+
+// With several lines to a turn, the queue and the events are still served
+// inside loops and inside the calls they make, a few lines apart.
+TEST_F(PluggedInTest, TurnsEveryFewLinesReachIntoLoopsAndCalls) {
+    Plug();
+    host.linesPerTurn = 5;
+    size_t insideCall = 0;
+    host.onPump = [&](Interpreter& i) {
+        if (host.pumpedAtLine.size() == 20) hotKey.pending = 1;
+        if (i.LevelCount() > 1) ++insideCall;
+        return true;
+    };
+    Output({u"For $i = 1 To 200", u"F()", u"Next", u"Func F()", u"$x = $i", u"EndFunc"});
+    // Four lines a round (the call, the body, EndFunc, Next): 800 lines, a
+    // turn after five of them (six when the count runs out as a call ends).
+    EXPECT_GE(host.pumpedAtLine.size(), 800u / 6);
+    EXPECT_LE(host.pumpedAtLine.size(), 800u / 5 + 2);
+    EXPECT_GT(insideCall, 0u);
+    EXPECT_EQ(log, std::vector<std::string>{"hot@20"});
+}

@@ -25,6 +25,9 @@ struct FakeHost : RunLoopHost {
     uint32_t clock = 1000;
     std::vector<size_t> pumpedAtLine;  // the current line at every pump
     std::function<bool(Interpreter&)> onPump;
+    uint32_t linesPerTurn = 1;  // the tests follow the turns line by line
+
+    uint32_t LinesPerTurn() override { return linesPerTurn; }
 
     bool PumpMessages(Interpreter& interp) override {
         pumpedAtLine.push_back(interp.CurrentLine());
