@@ -5,20 +5,23 @@
 
 namespace korvex {
 
-void Interpreter::EnterLevel(CallKind kind, int32_t argumentCount) {
-    CallLevel& level = levels_.emplace_back();
+void Interpreter::EnterLevel(CallKind kind, int32_t argumentCount, FrameLayout* layout) {
+    if (levelCount_ == levels_.size()) levels_.emplace_back();
+    CallLevel& level = levels_[levelCount_++];
+    level_ = &level;
     level.kind = kind;
     level.numParams = argumentCount;
     level.callerLine = currentLine_;
     level.callerBlockBase = blocks_.EnterLevel();
-    variables_.PushScope();
+    if (layout) variables_.PushFrame(*layout);
+    else variables_.PushScope();
     if (kind != CallKind::Event) return;
     for (LevelSlot* slot : levelSlots_) level.savedSlots.emplace_back(slot, slot->Save(*this));
 }
 
 void Interpreter::LeaveLevel() {
-    if (levels_.size() <= 1) return;
-    CallLevel& level = levels_.back();
+    if (levelCount_ <= 1) return;
+    CallLevel& level = Level();
     for (auto saved = level.savedSlots.rbegin(); saved != level.savedSlots.rend(); ++saved)
         saved->first->Restore(*this, std::move(saved->second));
     blocks_.LeaveLevel(level.callerBlockBase);
@@ -30,7 +33,8 @@ void Interpreter::LeaveLevel() {
     Variant extended = callee.extendedSetByScript ? std::move(callee.extended) : Variant();
     CallKind kind = level.kind;
     variables_.PopScope();
-    levels_.pop_back();
+    level = CallLevel{};  // releases what the level held, now
+    level_ = &levels_[--levelCount_ - 1];
     if (kind != CallKind::Script) return;
     CallFrame& caller = TopFrame();
     caller.error = error;
