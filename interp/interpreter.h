@@ -214,6 +214,7 @@ public:
 
 private:
     void Raise(const Diagnostic& diagnostic);
+    static void ResetLevel(CallLevel& level);
 
     DiagnosticSink& diagnostics_;
     ProcessTables tables_;  // early: destroyed after every value the script holds

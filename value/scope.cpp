@@ -3,6 +3,7 @@
 #include "value/scope.h"
 
 #include <atomic>
+#include <memory>
 #include <utility>
 
 namespace korvex {
@@ -89,19 +90,11 @@ VariableRecord* Variables::FindVariable(std::u16string_view name, LookupMode mod
     return nullptr;
 }
 
-VariableRecord* Variables::FindVariable(const Text& name) noexcept {
+VariableRecord* Variables::ResolveVariable(const Text& name) noexcept {
     const char16_t* storage = name.data();
-    size_t index = (reinterpret_cast<uintptr_t>(storage) >> 4) % kLookupCacheSize;
-    CachedLookup& entry = lookupCache_[index];
+    CachedLookup& entry = lookupCache_[(reinterpret_cast<uintptr_t>(storage) >> 4) % kLookupCacheSize];
     Frame* frame = CurrentLocal();
     uint64_t layout = frame ? frame->layout_->Serial() : 0;
-    if (entry.epoch == epoch_ && entry.layout == layout && entry.name.data() == storage) {
-        if (entry.slot != FrameLayout::kNoSlot) {
-            if (VariableRecord* local = frame->At(entry.slot)) return local;
-        }
-        // Global records stay until a reset; one not found then may exist now.
-        if (entry.global) return entry.global;
-    }
     uint32_t slot = frame ? frame->layout_->SlotOf(name.view()) : FrameLayout::kNoSlot;
     VariableRecord* local = slot != FrameLayout::kNoSlot ? frame->At(slot) : nullptr;
     VariableRecord* global = global_.Find(name.view());
@@ -127,8 +120,7 @@ VariableRecord& Variables::SlotRecord(uint32_t slot, bool& inserted) {
     FrameSlot& entry = slots_[frame.base_ + slot];
     inserted = !entry.declared;
     if (inserted) {
-        entry.declared = true;
-        entry.record.value.SetText(Text());
+        entry.declared = true;  // an undeclared slot holds Int32 0 and no flags
         ++generation_;
     }
     return entry.record;
@@ -138,7 +130,9 @@ VariableRecord& Variables::LocalRecord(const Text& name, bool& inserted) {
     bool added = false;
     uint32_t slot = frames_.back().layout_->Add(name, added);
     if (added) ++epoch_;
-    return SlotRecord(slot, inserted);
+    VariableRecord& record = SlotRecord(slot, inserted);
+    if (inserted) record.value.SetText(Text());
+    return record;
 }
 
 VariableRecord& Variables::FindOrInsert(const Text& name, LookupMode mode, bool& inserted) {
@@ -173,12 +167,21 @@ void Variables::DeclareSlot(uint32_t slot, Variant&& value, uint32_t flags) {
     bool inserted = false;
     VariableRecord& record = SlotRecord(slot, inserted);
     record.flags = flags & VariableFlag::kVisible;
+    if (inserted) {
+        // The slot holds Int32 0, which owns nothing: building the value in
+        // its place costs less than an assignment.
+        std::destroy_at(&record.value);
+        std::construct_at(&record.value, std::move(value));
+        return;
+    }
+    record.alias = ValueRef();
     record.value = std::move(value);
 }
 
 void Variables::AliasSlot(uint32_t slot, ValueRef&& target, uint32_t flags) {
     bool inserted = false;
     VariableRecord& record = SlotRecord(slot, inserted);
+    if (!inserted) record.value.Clear();
     record.alias = std::move(target);
     record.flags = (flags & VariableFlag::kVisible) | VariableFlag::Alias;
 }
@@ -207,7 +210,7 @@ void Variables::PopScope() {
         if (!entry.declared) continue;
         entry.declared = false;
         entry.record.flags = 0;
-        entry.record.alias = ValueRef();
+        if (entry.record.alias) entry.record.alias = ValueRef();
         entry.record.value.Clear();
     }
     slotsInUse_ = base;

@@ -151,7 +151,20 @@ public:
     // resolution (a slot of the current frame's layout, a global record) is
     // remembered by the name's storage and stays good across calls and
     // returns, until a layout gains a name or the variables are reset.
-    VariableRecord* FindVariable(const Text& name) noexcept;
+    VariableRecord* FindVariable(const Text& name) noexcept {
+        const char16_t* storage = name.data();
+        const CachedLookup& entry = lookupCache_[(reinterpret_cast<uintptr_t>(storage) >> 4) % kLookupCacheSize];
+        Frame* frame = CurrentLocal();
+        if (entry.epoch == epoch_ && entry.name.data() == storage &&
+            entry.layout == (frame ? frame->layout_->Serial() : 0)) {
+            if (entry.slot != FrameLayout::kNoSlot) {
+                if (VariableRecord* local = frame->At(entry.slot)) return local;
+            }
+            // Global records stay until a reset; one not found then may exist now.
+            if (entry.global) return entry.global;
+        }
+        return ResolveVariable(name);
+    }
     // An existing record in the target scope gets a copy of `value` and keeps
     // its flags; a new one gets the value and the visible bits of `flags`
     // (the statics table adds Static).
@@ -192,6 +205,8 @@ public:
 
 private:
     Scope& TargetScope(LookupMode mode) noexcept;
+    // FindVariable(name) without the cache, remembering the answer there.
+    VariableRecord* ResolveVariable(const Text& name) noexcept;
     // The record of `name` in the current frame, its slot made a variable
     // (empty String, no flags) when it was not one; `inserted` tells which.
     VariableRecord& LocalRecord(const Text& name, bool& inserted);
