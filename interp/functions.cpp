@@ -22,8 +22,18 @@ const FunctionRecord* FunctionTable::FindAnyCase(std::u16string_view name) const
     return Find(AsciiUpper(name).view());
 }
 
+const FunctionRecord* FunctionTable::FindCallee(const Text& upperName) {
+    const char16_t* storage = upperName.data();
+    CachedCallee& entry = callees_[(reinterpret_cast<uintptr_t>(storage) >> 4) % kCalleeCacheSize];
+    if (entry.function && entry.name.data() == storage) return entry.function;
+    const FunctionRecord* function = Find(upperName.view());
+    if (function) entry = CachedCallee{upperName, function};
+    return function;
+}
+
 bool FunctionTable::Add(FunctionRecord record) {
     if (Find(record.name.view())) return false;
+    callees_.assign(kCalleeCacheSize, CachedCallee{});  // the records may move
     records_.push_back(std::move(record));
     // The view stays valid: a Text keeps its units where they are when the record moves.
     index_.emplace(records_.back().name.view(), records_.size() - 1);
@@ -31,6 +41,7 @@ bool FunctionTable::Add(FunctionRecord record) {
 }
 
 void FunctionTable::Clear() {
+    callees_.assign(kCalleeCacheSize, CachedCallee{});
     index_.clear();
     records_.clear();
 }
@@ -43,12 +54,9 @@ struct Parameter {
     bool byRef = false;
     bool isConst = false;
     size_t defaultAt = 0;  // the first token of the default value (its sign or literal); 0: none
-
-    uint32_t Flags() const { return VariableFlag::Parameter | (isConst ? uint32_t{VariableFlag::Const} : 0u); }
 };
 
-// Walks the parameters of a Func line. BuildFunctionTable reads each header
-// once with every check; a call reads it again, trusting it.
+// Walks the parameters of a Func line, with every check.
 class HeaderReader {
 public:
     explicit HeaderReader(Tokens tokens) : tokens_(tokens) {}
@@ -166,6 +174,14 @@ private:
                 record.requiredCount = record.parameterCount;
             }
             ++record.parameterCount;
+            FunctionParameter& kept = record.parameters.emplace_back();
+            kept.name = parameter.name->text;
+            kept.byRef = parameter.byRef;
+            kept.isConst = parameter.isConst;
+            kept.hasDefault = parameter.defaultAt != 0;
+            if (kept.hasDefault) kept.defaultValue = DefaultValue(tokens, parameter.defaultAt);
+            bool added = false;
+            record.layout->Add(kept.name, added);
         }
         if (!defaults) record.requiredCount = record.parameterCount;
         const Token& after = TokenAt(tokens, header.Position());
@@ -203,14 +219,11 @@ bool RunBody(Interpreter& interp, const FunctionRecord& function, Variant* resul
     return ran;
 }
 
-// The arguments of one call, bound to the header's parameters.
+// The arguments of one call, bound to the function's parameters.
 class ArgumentBinder {
 public:
     ArgumentBinder(Interpreter& interp, Tokens call, const FunctionRecord& function)
-        : interp_(interp),
-          call_(call),
-          header_(interp.TokenLines()->Line(function.funcLine)),
-          lease_(interp.Scratch()) {}
+        : interp_(interp), call_(call), function_(function), lease_(interp.Scratch()) {}
 
     // Reads the argument list "( ... )" at `position` and leaves `position`
     // after it.
@@ -219,16 +232,15 @@ public:
         if (open.kind != TokenKind::LeftParen) return Fail(kMsgBadCall, open.column);
         size_t close = FindClosingParen(call_, position);
         if (TokenAt(call_, close).kind != TokenKind::RightParen) return Fail(kMsgBadCall, TokenAt(call_, close).column);
-        HeaderReader header(header_);
-        header.ReadName();
         ArgumentList& values = lease_.List();
         for (++position; position < close;) {
-            Parameter parameter;
-            if (!header.Finished()) header.Next(parameter);
+            size_t index = values.size();
+            const FunctionParameter* parameter =
+                index < function_.parameters.size() ? &function_.parameters[index] : nullptr;
             values.emplace_back();
             const Token& first = TokenAt(call_, position);
-            bool bound = parameter.byRef && first.kind == TokenKind::VariableName
-                             ? BindReference(position, parameter)
+            bool bound = parameter && parameter->byRef && first.kind == TokenKind::VariableName
+                             ? BindReference(position, *parameter)
                              : first.kind != TokenKind::Comma &&
                                    EvaluateExpression(interp_, call_, position, values.back(), close);
             if (!bound) return first.kind == TokenKind::Comma ? Fail(kMsgBadCall, first.column) : false;
@@ -244,25 +256,20 @@ public:
 
     int32_t Count() { return static_cast<int32_t>(lease_.List().size()); }
 
-    // Declares the parameters in the new local scope: an alias for each
-    // argument bound by reference, a copy for each one by value, and the
+    // Fills the parameter slots of the frame just pushed: an alias for each
+    // argument bound by reference, the value of each one by value, and the
     // default of each optional parameter left out.
     void Declare() {
-        HeaderReader header(header_);
-        header.ReadName();
+        Variables& variables = interp_.Vars();
         ArgumentList& values = lease_.List();
-        for (size_t i = 0; !header.Finished(); ++i) {
-            Parameter parameter;
-            header.Next(parameter);
-            uint32_t flags = parameter.Flags();
-            Variables& variables = interp_.Vars();
+        for (uint32_t i = 0; i < function_.parameters.size(); ++i) {
+            const FunctionParameter& parameter = function_.parameters[i];
             if (i < references_.size() && references_[i])
-                variables.MakeAlias(parameter.name->text, std::move(references_[i]), flags, LookupMode::Current);
+                variables.AliasSlot(i, std::move(references_[i]), parameter.Flags());
             else if (i < values.size())
-                variables.DeclareVariable(parameter.name->text, values[i], flags, LookupMode::Current);
-            else if (parameter.defaultAt != 0)
-                variables.DeclareVariable(parameter.name->text, DefaultValue(header_, parameter.defaultAt), flags,
-                                          LookupMode::Current);
+                variables.DeclareSlot(i, std::move(values[i]), parameter.Flags());
+            else if (parameter.hasDefault)
+                variables.DeclareSlot(i, Variant(parameter.defaultValue), parameter.Flags());
         }
     }
 
@@ -274,7 +281,7 @@ private:
 
     // A ByRef parameter given a variable (or one of its elements) refers to
     // its storage; nothing else may follow it in the argument.
-    bool BindReference(size_t& position, const Parameter& parameter) {
+    bool BindReference(size_t& position, const FunctionParameter& parameter) {
         const Token& name = TokenAt(call_, position);
         VariableRecord* record = interp_.Vars().FindVariable(name.text);
         if (!record) return Fail(kMsgUndeclared, name.column);
@@ -299,7 +306,7 @@ private:
 
     Interpreter& interp_;
     Tokens call_;
-    Tokens header_;
+    const FunctionRecord& function_;
     ArgumentLease lease_;
     std::vector<ValueRef> references_;  // by argument index; only as long as needed
 };
@@ -312,34 +319,31 @@ bool BuildFunctionTable(const TokenCache& tokens, FunctionTable& table, Diagnost
 
 bool CallUserFunction(Interpreter& interp, Tokens tokens, size_t& position, Variant& result) {
     const Token& name = TokenAt(tokens, position);
-    const FunctionRecord* function = interp.Functions().Find(name.text.view());
+    const FunctionRecord* function = interp.Functions().FindCallee(name.text);
     if (!function) return CallResolvedFunction(interp, tokens, position, result);
     ++position;
-    ArgumentBinder arguments(interp, tokens, *function);
-    if (!arguments.Read(position)) return false;
-    if (arguments.Count() < function->requiredCount || arguments.Count() > function->parameterCount) {
-        interp.RaiseError(kMsgWrongArgumentCount, name.column);
-        return false;
+    {
+        // The argument list goes back to the pool before the body runs.
+        ArgumentBinder arguments(interp, tokens, *function);
+        if (!arguments.Read(position)) return false;
+        if (arguments.Count() < function->requiredCount || arguments.Count() > function->parameterCount) {
+            interp.RaiseError(kMsgWrongArgumentCount, name.column);
+            return false;
+        }
+        if (NestingLimitReached(interp, name.column)) return false;
+        interp.EnterLevel(CallKind::Script, arguments.Count(), function->layout.get());
+        arguments.Declare();
     }
-    if (NestingLimitReached(interp, name.column)) return false;
-    interp.EnterLevel(CallKind::Script, arguments.Count());
-    arguments.Declare();
     return RunBody(interp, *function, &result) && !interp.Stopping();
 }
 
 bool CallEventFunction(Interpreter& interp, const FunctionRecord& function, Variant* result, CallKind kind) {
     if (NestingLimitReached(interp, -1)) return false;
-    interp.EnterLevel(kind, 0);
+    interp.EnterLevel(kind, 0, function.layout.get());
     // No arguments: the optional parameters get their defaults.
-    Tokens header = interp.TokenLines()->Line(function.funcLine);
-    HeaderReader reader(header);
-    reader.ReadName();
-    while (!reader.Finished()) {
-        Parameter parameter;
-        reader.Next(parameter);
-        if (parameter.defaultAt != 0)
-            interp.Vars().DeclareVariable(parameter.name->text, DefaultValue(header, parameter.defaultAt),
-                                          parameter.Flags(), LookupMode::Current);
+    for (uint32_t i = 0; i < function.parameters.size(); ++i) {
+        const FunctionParameter& parameter = function.parameters[i];
+        if (parameter.hasDefault) interp.Vars().DeclareSlot(i, Variant(parameter.defaultValue), parameter.Flags());
     }
     return RunBody(interp, function, result);
 }

@@ -1,12 +1,14 @@
 // User functions: the FunctionTable collected from the Func lines before the
 // run, the call from an expression or statement (CallUserFunction) and the
 // call the host makes for adlib, hot-key, event, start and exit functions
-// (CallEventFunction). Parameters are not stored: each call reads them again
-// from the Func line's tokens.
+// (CallEventFunction). The header is read once, when the table is built: a
+// call binds its arguments from the parameters kept in the FunctionRecord
+// straight into the slots of the callee's frame.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +17,7 @@
 #include "interp/call_level.h"
 #include "source/diagnostics.h"
 #include "source/token.h"
+#include "value/scope.h"
 #include "value/text.h"
 #include "value/variant.h"
 
@@ -23,12 +26,26 @@ namespace korvex {
 class DiagnosticSink;
 class Interpreter;
 
+struct FunctionParameter {
+    Text name;  // upper case, without the '$'
+    bool byRef = false;
+    bool isConst = false;
+    bool hasDefault = false;
+    Variant defaultValue;
+
+    uint32_t Flags() const { return VariableFlag::Parameter | (isConst ? uint32_t{VariableFlag::Const} : 0u); }
+};
+
 struct FunctionRecord {
     Text name;  // upper case
     size_t funcLine = 0;
     size_t endLine = 0;  // its EndFunc
     int32_t parameterCount = 0;
     int32_t requiredCount = 0;  // the parameters before the first one with a default
+    std::vector<FunctionParameter> parameters;
+    // The slots of its calls' local variables: the parameters first, in
+    // order, then the names the body declares, as the calls meet them.
+    std::shared_ptr<FrameLayout> layout = std::make_shared<FrameLayout>();
 };
 
 class FunctionTable {
@@ -37,6 +54,9 @@ public:
     const FunctionRecord* Find(std::u16string_view upperName) const;
     // The same for a name in any letter case, as the host's lists keep them.
     const FunctionRecord* FindAnyCase(std::u16string_view name) const;
+    // Find for the name of a call site's token: the record is remembered by
+    // the name's storage, so a call site hashes its name once.
+    const FunctionRecord* FindCallee(const Text& upperName);
     // False when the name is taken.
     bool Add(FunctionRecord record);
     size_t Count() const noexcept { return records_.size(); }
@@ -45,6 +65,13 @@ public:
 private:
     std::vector<FunctionRecord> records_;  // in order of definition
     std::unordered_map<std::u16string_view, size_t> index_;  // views into the records' names
+    // Holds a share of each name, so its storage cannot serve another name.
+    struct CachedCallee {
+        Text name;
+        const FunctionRecord* function = nullptr;
+    };
+    static constexpr size_t kCalleeCacheSize = 64;
+    std::vector<CachedCallee> callees_ = std::vector<CachedCallee>(kCalleeCacheSize);
 };
 
 // Collects every Func line of the script into `table`. Reports the first

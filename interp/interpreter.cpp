@@ -18,7 +18,7 @@ IgnoredDiagnostics ignoredDiagnostics;
 }  // namespace
 
 Interpreter::Interpreter(DiagnosticSink& diagnostics)
-    : diagnostics_(diagnostics), levels_(1), builtins_(&UnservedBuiltins()) {
+    : diagnostics_(diagnostics), levels_(1), level_(&levels_.front()), builtins_(&UnservedBuiltins()) {
     hooks_.callUserFunction = CallUserFunction;
 }
 
@@ -61,6 +61,8 @@ bool Interpreter::ExecuteLine(size_t lineIndex) {
 void Interpreter::ReleaseScriptValues() {
     blocks_.Clear();
     levels_.assign(1, CallLevel{});
+    levelCount_ = 1;
+    level_ = &levels_.front();
     eventMacros_.clear();
     variables_.Reset();
 }

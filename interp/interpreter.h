@@ -160,16 +160,17 @@ public:
     // ---- call levels (interp/call_level.cpp) ----
     // The record of the current level. A function call enters a level of its
     // own: the caller's line, open blocks and local scope are saved, and the
-    // new level starts with a fresh scope and frame, no With block, no wait,
-    // no nested evaluation and @NumParams = `argumentCount`; an event call
-    // also saves the level slots. LeaveLevel puts all of it back, passing
+    // new level starts with a fresh local frame laid out by `layout` (none:
+    // the layout of frames that belong to no function), a fresh call frame,
+    // no With block, no wait, no nested evaluation and @NumParams =
+    // `argumentCount`; an event call also saves the level slots. LeaveLevel puts all of it back, passing
     // what a script call set with SetError and SetExtended to its caller.
     // The main script's level is never left.
-    CallLevel& Level() noexcept { return levels_.back(); }
-    const CallLevel& Level() const noexcept { return levels_.back(); }
-    void EnterLevel(CallKind kind, int32_t argumentCount);
+    CallLevel& Level() noexcept { return *level_; }
+    const CallLevel& Level() const noexcept { return *level_; }
+    void EnterLevel(CallKind kind, int32_t argumentCount, FrameLayout* layout = nullptr);
     void LeaveLevel();
-    size_t LevelCount() const noexcept { return levels_.size(); }
+    size_t LevelCount() const noexcept { return levelCount_; }
     // The state of a subsystem that event calls save and restore (see
     // LevelSlot); kept for the whole run.
     void AddLevelSlot(LevelSlot& slot) { levelSlots_.push_back(&slot); }
@@ -213,6 +214,7 @@ public:
 
 private:
     void Raise(const Diagnostic& diagnostic);
+    static void ResetLevel(CallLevel& level);
 
     DiagnosticSink& diagnostics_;
     ProcessTables tables_;  // early: destroyed after every value the script holds
@@ -220,8 +222,11 @@ private:
     size_t currentLine_ = 0;
     Variables variables_;
     // A deque, so that the record of a level stays where it is while the
-    // levels above it come and go.
+    // levels above it come and go. Records past levelCount_ are kept, reset,
+    // for the next calls: a call then allocates no level record.
     std::deque<CallLevel> levels_;
+    size_t levelCount_ = 1;
+    CallLevel* level_;  // the current level, levels_[levelCount_ - 1]
     std::vector<LevelSlot*> levelSlots_;
     RuntimeOptions options_;
     HostFacts host_;
