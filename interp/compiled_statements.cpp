@@ -142,23 +142,6 @@ private:
     CompiledStatement& statement_;
 };
 
-// Return [value]: the function's value is set once the expression has run,
-// after any calls it made.
-bool RunReturn(Interpreter& interp, const CompiledStatement& statement, Tokens tokens) {
-    if (interp.LevelCount() <= 1) return RaiseAndFail(interp, kMsgBadKeyword, TokenAt(tokens, 0).column);
-    if (!statement.parts.empty()) {
-        size_t position = 1;
-        Variant value;
-        ExpressionSource source(statement.parts);
-        if (!source.Evaluate(interp, tokens, position, value)) return false;
-        CallFrame& frame = interp.TopFrame();
-        frame.returnValue = std::move(value);
-        frame.returnSet = true;
-    }
-    interp.Run().returnFlag = true;
-    return true;
-}
-
 }  // namespace
 
 void CompileStatement(Interpreter& interp, Tokens tokens, CompiledStatement& statement) {
@@ -181,7 +164,7 @@ bool RunCompiledStatement(Interpreter& interp, const CompiledStatement& statemen
         case StatementKind::For: return ExecuteFor(interp, tokens, nextLine, source);
         case StatementKind::Next: return ExecuteNext(interp, nextLine);
         case StatementKind::Switch: return ExecuteSwitch(interp, tokens, nextLine, source);
-        case StatementKind::Return: return RunReturn(interp, statement, tokens);
+        case StatementKind::Return: return ExecuteReturn(interp, tokens, source);
     }
     return ExecuteStatement(interp, tokens, nextLine);
 }

@@ -44,19 +44,17 @@
 //    call statements, If/ElseIf/Case tests, While, Until, For, Next, Switch
 //    and Return, run from a per-line record. Still to come: members, and
 //    statements that need no block record (a block If without Else).
-// 3. Variables in slots: each function gets a frame layout made at load
-//    (parameters first, then its Local/Dim names in order of appearance);
-//    a reference compiles to a local slot, a global slot or "by name". Names
-//    stay in the scopes for Eval, Assign, IsDeclared, Execute and
-//    declarations made at run time; a slot resolution is dropped only when a
-//    declaration could change it (the Variables generation, which then no
-//    longer changes on a scope push or pop).
-// 4. Cheap calls: a call site binds its FunctionRecord once; arguments go
-//    straight into the callee's slots; the call pushes a frame of slots
-//    instead of a hash scope; the header's parameters are read once at load.
-//    Nesting limit, @error/@extended, ByRef, defaults and @NumParams behave
-//    as in CallUserFunction; the run loop serves messages between lines on
-//    a counter instead of a clock read per line.
+// 3. Done in part: each function has a frame layout (value/scope.h:
+//    parameters first, then the names it declares or creates, in order of
+//    first appearance) and a call's locals are slots of one shared stack;
+//    a token's name resolves once to a slot of a layout or a global record,
+//    dropped only when a layout gains a name. Still to come: references
+//    compiled to a slot index, without the lookup cache.
+// 4. Done in part: Func headers are read once at load, call sites bind
+//    their FunctionRecord once, arguments are moved into the callee's
+//    slots, level records are reused, and the run loop serves messages
+//    every few lines on a counter. Still to come: a compiled call node that
+//    does not scan for its ')' and evaluates arguments from kept programs.
 // The walker is removed only after the differential fuzzer has run a million
 // inputs clean against the finished compiler.
 #pragma once

@@ -348,7 +348,7 @@ bool CallEventFunction(Interpreter& interp, const FunctionRecord& function, Vari
     return RunBody(interp, function, result);
 }
 
-bool ExecuteReturn(Interpreter& interp, Tokens tokens) {
+bool ExecuteReturn(Interpreter& interp, Tokens tokens, ExpressionSource& source) {
     if (interp.LevelCount() <= 1) {
         interp.RaiseError(kMsgBadKeyword, TokenAt(tokens, 0).column);
         return false;
@@ -356,7 +356,7 @@ bool ExecuteReturn(Interpreter& interp, Tokens tokens) {
     size_t position = 1;
     if (TokenAt(tokens, position).kind != TokenKind::EndOfLine) {
         Variant value;
-        if (!EvaluateExpression(interp, tokens, position, value)) return false;
+        if (!source.Evaluate(interp, tokens, position, value)) return false;
         const Token& end = TokenAt(tokens, position);
         if (end.kind != TokenKind::EndOfLine) {
             interp.RaiseError(kMsgExtraText, end.column);

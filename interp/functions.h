@@ -25,6 +25,7 @@ namespace korvex {
 
 class DiagnosticSink;
 class Interpreter;
+class ExpressionSource;
 
 struct FunctionParameter {
     Text name;  // upper case, without the '$'
@@ -92,8 +93,9 @@ bool CallUserFunction(Interpreter& interp, std::span<const Token> tokens, size_t
 bool CallEventFunction(Interpreter& interp, const FunctionRecord& function, Variant* result = nullptr,
                        CallKind kind = CallKind::Event);
 
-// The statements of function bodies. `tokens` starts with the keyword.
-bool ExecuteReturn(Interpreter& interp, std::span<const Token> tokens);
+// The statements of function bodies. `tokens` starts with the keyword;
+// Return takes its value from `source`.
+bool ExecuteReturn(Interpreter& interp, std::span<const Token> tokens, ExpressionSource& source);
 bool ExecuteEndFunc(Interpreter& interp);
 // A Func line reached by the flow of the script: the definition is passed over.
 bool SkipFunctionDefinition(Interpreter& interp, std::span<const Token> tokens, size_t& nextLine);

@@ -74,7 +74,10 @@ bool ExecuteKeywordStatement(Interpreter& interp, Tokens tokens, size_t& nextLin
     switch (id) {
         case Keyword::Func: return SkipFunctionDefinition(interp, tokens, nextLine);
         case Keyword::EndFunc: return ExecuteEndFunc(interp);
-        case Keyword::Return: return ExecuteReturn(interp, tokens);
+        case Keyword::Return: {
+            ExpressionSource fromTokens;
+            return ExecuteReturn(interp, tokens, fromTokens);
+        }
         case Keyword::Exit: return ExecuteExit(interp, tokens);
         case Keyword::With: return ExecuteWith(interp, tokens);
         case Keyword::EndWith: return ExecuteEndWith(interp, tokens);
