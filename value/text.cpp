@@ -127,15 +127,6 @@ Text& Text::operator=(const Text& other) noexcept {
     return *this;
 }
 
-Text& Text::operator=(Text&& other) noexcept {
-    if (this != &other) {
-        Release();
-        block_ = other.block_;
-        other.block_ = nullptr;
-    }
-    return *this;
-}
-
 void Text::ReleaseBlock() noexcept {
     if (--block_->refs == 0) std::free(block_);
     block_ = nullptr;

@@ -36,7 +36,14 @@ public:
     Text(const Text& other) noexcept;
     Text(Text&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
     Text& operator=(const Text& other) noexcept;
-    Text& operator=(Text&& other) noexcept;
+    Text& operator=(Text&& other) noexcept {
+        if (this != &other) {
+            Release();
+            block_ = other.block_;
+            other.block_ = nullptr;
+        }
+        return *this;
+    }
     ~Text() { Release(); }
 
     size_t size() const noexcept { return block_ ? block_->length : 0; }

@@ -69,11 +69,6 @@ void Variant::CopyOwnedPayload(const Variant& other) {
     }
 }
 
-Variant::Variant(Variant&& other) noexcept : type_(other.type_), payload_(other.payload_), text_(std::move(other.text_)) {
-    other.type_ = VariantType::Int32;
-    other.payload_.i64 = 0;
-}
-
 // Both assignments build the new value before the old one goes: the source
 // may live inside the destination (an element of the array being replaced).
 Variant& Variant::operator=(const Variant& other) {
@@ -82,20 +77,6 @@ Variant& Variant::operator=(const Variant& other) {
         Swap(copy);
     }
     return *this;
-}
-
-Variant& Variant::operator=(Variant&& other) noexcept {
-    if (this != &other) {
-        Variant taken(std::move(other));
-        Swap(taken);
-    }
-    return *this;
-}
-
-void Variant::Swap(Variant& other) noexcept {
-    std::swap(type_, other.type_);
-    std::swap(payload_, other.payload_);
-    std::swap(text_, other.text_);
 }
 
 void Variant::ReleaseOwnedPayload() noexcept {

@@ -64,9 +64,29 @@ public:
             payload_ = other.payload_;  // plain data or a designation
         }
     }
-    Variant(Variant&& other) noexcept;
+    Variant(Variant&& other) noexcept : type_(other.type_), payload_(other.payload_), text_(std::move(other.text_)) {
+        other.type_ = VariantType::Int32;
+        other.payload_.i64 = 0;
+    }
     Variant& operator=(const Variant& other);
-    Variant& operator=(Variant&& other) noexcept;
+    // Inline, as the interpreter moves values all the time. The new value is
+    // taken before the old one goes: the source may live inside the
+    // destination (an element of the array being replaced), which only a
+    // destination that owns a payload can hold.
+    Variant& operator=(Variant&& other) noexcept {
+        if (this == &other) return *this;
+        if (OwnsPayload(type_)) {
+            Variant taken(std::move(other));
+            Swap(taken);
+            return *this;
+        }
+        type_ = other.type_;
+        payload_ = other.payload_;
+        text_ = std::move(other.text_);
+        other.type_ = VariantType::Int32;
+        other.payload_.i64 = 0;
+        return *this;
+    }
     ~Variant() { Clear(); }
 
     VariantType Type() const noexcept { return type_; }
@@ -170,7 +190,11 @@ private:
     }
     void CopyOwnedPayload(const Variant& other);
     void ReleaseOwnedPayload() noexcept;
-    void Swap(Variant& other) noexcept;
+    void Swap(Variant& other) noexcept {
+        std::swap(type_, other.type_);
+        std::swap(payload_, other.payload_);
+        std::swap(text_, other.text_);
+    }
     // Releases the old value and sets the new tag; the caller fills the payload.
     void Become(VariantType type) noexcept;
     Text MakeTextForm() const;
