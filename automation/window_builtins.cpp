@@ -41,6 +41,13 @@ void NotFound(Interpreter& interp) {
     if (interp.TopFrame().error == 0) interp.SetErrorValue(1);
 }
 
+// The window the arguments name; when none, null and the result 0.
+HWND TargetWindow(Interpreter& interp, const ArgumentList& arguments, Variant& result) {
+    HWND window = FindTargetWindow(interp, arguments);
+    if (!window) result.SetInt32(0);
+    return window;
+}
+
 void SetWindow(Variant& result, HWND window) { result.SetPtr(reinterpret_cast<uintptr_t>(window)); }
 
 void SetWideText(Variant& result, const std::wstring& text) { result.SetText(AsUtf16(std::wstring_view(text))); }
@@ -80,11 +87,8 @@ int WinActiveBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& resu
 }
 
 int WinActivateBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindTargetWindow(interp, arguments);
-    if (!window) {
-        result.SetInt32(0);
-        return 0;
-    }
+    HWND window = TargetWindow(interp, arguments, result);
+    if (!window) return 0;
     if (GetForegroundWindow() == window) WindowDelay(interp);
     const int how = ActivateWindow(window);
     if (how != 0) {
@@ -230,22 +234,16 @@ int WinGetCaretPosBuiltin(Interpreter& interp, ArgumentList&, Variant& result) {
 // ---- acting -------------------------------------------------------------------
 
 int WinCloseBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindTargetWindow(interp, arguments);
-    if (!window) {
-        result.SetInt32(0);
-        return 0;
-    }
+    HWND window = TargetWindow(interp, arguments, result);
+    if (!window) return 0;
     PostMessageW(window, WM_CLOSE, 0, 0);
     WindowDelay(interp);
     return 0;
 }
 
 int WinKillBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindTargetWindow(interp, arguments);
-    if (!window) {
-        result.SetInt32(0);
-        return 0;
-    }
+    HWND window = TargetWindow(interp, arguments, result);
+    if (!window) return 0;
     PostMessageW(window, WM_CLOSE, 0, 0);
     DWORD_PTR answer = 0;
     if (!SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 500, &answer)) {
@@ -282,11 +280,8 @@ int WinFlashBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& resul
 }
 
 int WinSetStateBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindTargetWindow(interp, arguments);
-    if (!window) {
-        result.SetInt32(0);
-        return 0;
-    }
+    HWND window = TargetWindow(interp, arguments, result);
+    if (!window) return 0;
     const int32_t flag = arguments[2].ToInt32();
     if (flag == 64 || flag == 65) {
         EnableWindow(window, flag == 64);
@@ -321,11 +316,8 @@ int WinSetTitleBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& re
 }
 
 int WinSetTransBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
-    HWND window = FindTargetWindow(interp, arguments);
-    if (!window) {
-        result.SetInt32(0);
-        return 0;
-    }
+    HWND window = TargetWindow(interp, arguments, result);
+    if (!window) return 0;
     const BYTE alpha = static_cast<BYTE>(arguments[2].ToInt32() & 0xFF);
     const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
     if (alpha == 255 && (style & WS_EX_LAYERED)) {
