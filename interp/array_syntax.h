@@ -16,7 +16,9 @@ namespace korvex {
 // The subscripts of one element. Each reading keeps its own list, so that a
 // subscript that reads another element ($a[$a[0]]) cannot disturb it.
 struct SubscriptList {
-    std::array<int32_t, ArrayValue::kMaxDimensions> values{};
+    // Only the first `count` hold subscripts; the rest are left unset, as
+    // one is made for every element read.
+    std::array<int32_t, ArrayValue::kMaxDimensions> values;
     int count = 0;
     std::span<const int32_t> View() const noexcept { return {values.data(), static_cast<size_t>(count)}; }
 };

@@ -121,10 +121,15 @@ inline void PushRead(Interpreter& interp, std::vector<Variant>& values, const Va
         values.push_back(value);
 }
 
+// Shrinks the stack to `size`; cheaper than resize, which also serves growth.
+inline void PopTo(std::vector<Variant>& values, size_t size) {
+    while (values.size() > size) values.pop_back();
+}
+
 class StackMark {
 public:
     explicit StackMark(std::vector<Variant>& values) : values_(values), base_(values.size()) {}
-    ~StackMark() { values_.resize(base_); }
+    ~StackMark() { PopTo(values_, base_); }
     size_t Base() const { return base_; }
 
 private:
@@ -199,11 +204,10 @@ bool RunCompiledExpression(Interpreter& interp, const CompiledExpression& compil
                 const Variant* element =
                     ElementForRead(interp, *values[array].ReferenceTarget(), subscripts, token.column);
                 if (!element) return false;
-                Variant value;
+                // The element takes the place of its array reference.
                 PushRead(interp, values, *element);
-                value = std::move(values.back());
-                values.resize(array);
-                values.push_back(std::move(value));
+                values[array] = std::move(values.back());
+                PopTo(values, array + 1);
                 break;
             }
             case Step::PushMacro: {
