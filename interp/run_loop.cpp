@@ -194,9 +194,9 @@ bool RunLoop(Interpreter& interp, size_t startLine) {
                 host.Sleep(10);
                 continue;
             }
-            ActiveWait& current = interp.Level().wait;
-            if (current.wait) {
-                StepWait(interp, current);
+            // Still this level's record: whatever the turn served has returned.
+            if (wait.wait) {
+                StepWait(interp, wait);
                 continue;
             }
             // Only a turn that lets a line run starts the count again.
