@@ -88,7 +88,9 @@ int InetCloseBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
 int InetReadBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
     int status = 0;
     auto transfer = RunForeground(interp, TransferKind::ToMemory, args[0], {}, Options(args, 1), status);
-    if (transfer->error != 0) {
+    // A transfer cut short by the end of the run may still be writing its
+    // buffers: they are read only once it is done.
+    if (!transfer->Done() || transfer->error != 0) {
         result.SetText(u"");
         return status;
     }
