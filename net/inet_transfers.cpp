@@ -26,6 +26,9 @@ struct UrlParts {
     INTERNET_PORT port = 0;
 };
 
+// A part the URL did not give is no part at all (FTP then logs in anonymously).
+const wchar_t* OptionalPart(const std::wstring& part) { return part.empty() ? nullptr : part.c_str(); }
+
 bool SplitUrl(const std::wstring& url, UrlParts& parts) {
     URL_COMPONENTSW components{};
     components.dwStructSize = sizeof components;
@@ -88,8 +91,8 @@ private:
     }
 
     bool OpenHttp(const UrlParts& url, bool secure, const ProxySettings& proxy) {
-        HINTERNET connection = InternetConnectW(t_.session.load(), url.host.c_str(), url.port, url.user.c_str(),
-                                                url.password.c_str(), INTERNET_SERVICE_HTTP, 0, 0);
+        HINTERNET connection = InternetConnectW(t_.session.load(), url.host.c_str(), url.port, OptionalPart(url.user),
+                                                OptionalPart(url.password), INTERNET_SERVICE_HTTP, 0, 0);
         if (!Keep(t_.connection, connection)) return Fail(kInetHttpConnect), false;
         const DWORD flags = flags_ | (secure ? INTERNET_FLAG_SECURE : 0);
         HINTERNET request = HttpOpenRequestW(connection, L"GET", url.path.c_str(), nullptr, nullptr, nullptr, flags, 0);
@@ -103,8 +106,8 @@ private:
     }
 
     bool OpenFtp(const UrlParts& url) {
-        HINTERNET connection = InternetConnectW(t_.session.load(), url.host.c_str(), url.port, url.user.c_str(),
-                                                url.password.c_str(), INTERNET_SERVICE_FTP, 0, 0);
+        HINTERNET connection = InternetConnectW(t_.session.load(), url.host.c_str(), url.port, OptionalPart(url.user),
+                                                OptionalPart(url.password), INTERNET_SERVICE_FTP, 0, 0);
         if (!Keep(t_.connection, connection)) return Fail(kInetFtpConnect), false;
         HINTERNET file = FtpOpenFileW(connection, url.path.c_str(), GENERIC_READ, flags_, 0);
         if (!Keep(t_.request, file)) return Fail(kInetFtpOpen), false;
@@ -118,7 +121,8 @@ private:
 
     // An FTP URL through a proxy is an HTTP request to the proxy.
     bool OpenThroughProxy(const ProxySettings& proxy) {
-        HINTERNET request = InternetOpenUrlW(t_.session.load(), t_.url.c_str(), nullptr, 0, flags_ & INTERNET_FLAG_RELOAD, 0);
+        HINTERNET request =
+            InternetOpenUrlW(t_.session.load(), t_.url.c_str(), nullptr, 0, flags_ & INTERNET_FLAG_RELOAD, 0);
         if (!Keep(t_.request, request)) return Fail(kInetProxyOpen), false;
         if (!proxy.user.empty()) {
             SetProxyCredentials(request, proxy);
@@ -164,7 +168,8 @@ private:
             DWORD size = kFileChunk;
             if (t_.kind == TransferKind::ToMemory) {
                 DWORD waiting = 0;
-                if (!InternetQueryDataAvailable(t_.request.load(), &waiting, 0, 0) || waiting == 0) waiting = kMemoryChunk;
+                if (!InternetQueryDataAvailable(t_.request.load(), &waiting, 0, 0) || waiting == 0)
+                    waiting = kMemoryChunk;
                 size = std::min(waiting, kLargestMemoryChunk);
             }
             chunk.resize(size);
@@ -216,8 +221,8 @@ private:
 
 }  // namespace
 
-InetTransfer::InetTransfer(int32_t id_, std::wstring url_, TransferKind kind_, std::wstring fileName_, uint32_t options_,
-                           const InetSettings& settings_)
+InetTransfer::InetTransfer(int32_t id_, std::wstring url_, TransferKind kind_, std::wstring fileName_,
+                           uint32_t options_, const InetSettings& settings_)
     : id(id_), url(std::move(url_)), kind(kind_), fileName(std::move(fileName_)), options(options_),
       settings(settings_), done(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
@@ -294,7 +299,8 @@ bool TransferList::Close(int64_t id) {
 }
 
 int32_t TransferList::Running() const {
-    return static_cast<int32_t>(std::count_if(listed_.begin(), listed_.end(), [](const auto& t) { return !t->Done(); }));
+    return static_cast<int32_t>(
+        std::count_if(listed_.begin(), listed_.end(), [](const auto& t) { return !t->Done(); }));
 }
 
 }  // namespace korvex

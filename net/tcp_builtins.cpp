@@ -105,7 +105,8 @@ int AcceptBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
 
 int SendBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
     std::vector<uint8_t> data = args[1].ToBinary();
-    int sent = send(SocketArgument(args[0]), reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()), 0);
+    int sent =
+        send(SocketArgument(args[0]), reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()), 0);
     if (sent == SOCKET_ERROR) {
         interp.SetErrorValue(WSAGetLastError());
         sent = 0;

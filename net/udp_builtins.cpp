@@ -76,7 +76,8 @@ int SendBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
     result.SetInt32(0);
     if (CheckSocketArray(interp, args[0])) return 0;
     Endpoint endpoint;
-    if (AddressFault fault = ParseEndpoint(Element(args[0], kUdpIpElement), Element(args[0], kUdpPortElement), endpoint)) {
+    const Variant& ip = Element(args[0], kUdpIpElement);
+    if (AddressFault fault = ParseEndpoint(ip, Element(args[0], kUdpPortElement), endpoint)) {
         interp.SetErrorValue(fault);
         result.SetInt32(-1);
         return 0;

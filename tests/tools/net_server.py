@@ -6,6 +6,8 @@ known files, plus:
   /agent      the request's User-Agent header as the body
   /empty      status 200 with an empty body
   /slow       4 MiB sent in 8 KiB steps every 20 ms (progress and closing mid-way)
+  http://...  a request for a whole URL, as a client sends it to a proxy:
+              "proxied " and the URL as the body
 The server ends on SIGTERM or after --lifetime seconds, removing its folder.
 """
 import argparse
@@ -34,6 +36,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.wfile.write(body)
 
     def do_GET(self):
+        if self.path.startswith("http://"):
+            return self.send_body(b"proxied " + self.path.encode())
         path = self.path.split("?")[0]
         if path == "/agent":
             return self.send_body(self.headers.get("User-Agent", "").encode())

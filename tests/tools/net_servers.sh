@@ -3,6 +3,8 @@
 # background and returns once all three accept connections. Run from a
 # case's .setup: the server's id goes to $KORVEX_CASE_PIDS, and the runner
 # ends it once the case has run (it ends itself after two minutes anyway).
+# Ports below 32768 are never handed out by Linux as the local port of an
+# outgoing connection, so no other test's connection can hold them.
 set -euo pipefail
 port=$1
 /usr/bin/python3 "$(dirname "$0")/net_server.py" "$port" </dev/null >/dev/null 2>&1 &
