@@ -31,6 +31,10 @@ BuiltinFamily KeyboardBuiltins();       // automation/keyboard_builtins.cpp
 BuiltinFamily MouseBuiltins();          // automation/mouse.cpp
 BuiltinFamily PixelBuiltins();          // automation/pixels.cpp
 BuiltinFamily WindowBuiltins();         // automation/window_builtins.cpp
+BuiltinFamily TcpBuiltins();            // net/tcp_builtins.cpp
+BuiltinFamily UdpBuiltins();            // net/udp_builtins.cpp
+BuiltinFamily PingBuiltins();           // net/ping.cpp
+BuiltinFamily InetBuiltins();           // net/inet_builtins.cpp
 
 // Each subsystem that must be in place before the first line; adding one
 // adds its declaration here and its call below.
@@ -66,6 +70,10 @@ const BuiltinTable& ProgramBuiltins() {
             MouseBuiltins(),
             PixelBuiltins(),
             WindowBuiltins(),
+            TcpBuiltins(),
+            UdpBuiltins(),
+            PingBuiltins(),
+            InetBuiltins(),
         };
         std::vector<BuiltinFamily> families(CoreBuiltinFamilies().begin(), CoreBuiltinFamilies().end());
         families.insert(families.end(), std::begin(windowsFamilies), std::end(windowsFamilies));

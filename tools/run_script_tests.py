@@ -10,6 +10,9 @@ A case is tests/scripts/<area>/<name>.kvx with:
                    path (default: /ErrorStdOut /Korvex3ExecuteScript {script})
   <name>.setup     a bash script run first, in the case's folder, with
                    KORVEX_EXE_DIR set to the folder of korvex.exe (Linux path)
+                   and KORVEX_CASE_PIDS naming a file: processes whose ids it
+                   writes there, one a line (a server it started), are ended
+                   once the case has run
   <name>.dialog    the caption of a dialog box the case opens: the launcher records
                    the box's text, cancels it, and the text is appended to the
                    output as "[dialog]" followed by the text
@@ -24,6 +27,7 @@ import concurrent.futures
 import difflib
 import os
 import pathlib
+import signal
 import subprocess
 import sys
 import tempfile
@@ -46,6 +50,16 @@ def normalise(text):
     return text.replace("\r\n", "\n")
 
 
+def end_processes(pids_file):
+    """Ends the processes a case's setup left running for the case."""
+    for line in read_optional(pids_file, "").split():
+        try:
+            os.kill(int(line), signal.SIGTERM)
+        except (ValueError, ProcessLookupError):
+            pass
+    pids_file.unlink(missing_ok=True)
+
+
 def run_case(script, exe, launcher, timeout_s, scratch):
     stem = script.with_suffix("")
     cmd = read_optional(stem.with_suffix(".cmd"), "/ErrorStdOut /Korvex3ExecuteScript {script}").strip()
@@ -55,11 +69,17 @@ def run_case(script, exe, launcher, timeout_s, scratch):
     caption = read_optional(stem.with_suffix(".dialog"))
     stdin_file = stem.with_suffix(".stdin")
     stdin_bytes = stdin_file.read_bytes() if stdin_file.exists() else None
+    base = pathlib.Path(scratch) / str(abs(hash(str(script))))
+    pids_file = base.with_suffix(".pids")
     setup = stem.with_suffix(".setup")
     if setup.exists():
-        subprocess.run(["bash", str(setup)], cwd=script.parent, check=True, timeout=60,
-                       env=dict(os.environ, KORVEX_EXE_DIR=str(pathlib.Path(exe).resolve().parent)))
-    base = pathlib.Path(scratch) / str(abs(hash(str(script))))
+        try:
+            subprocess.run(["bash", str(setup)], cwd=script.parent, check=True, timeout=60,
+                           env=dict(os.environ, KORVEX_EXE_DIR=str(pathlib.Path(exe).resolve().parent),
+                                    KORVEX_CASE_PIDS=str(pids_file)))
+        except Exception:
+            end_processes(pids_file)
+            raise
     result_file, command_file = base.with_suffix(".result"), base.with_suffix(".cmdline")
     command_file.write_text(f'"{wine_path(exe)}" {params}'.rstrip(), encoding="utf-8")
 
@@ -69,11 +89,14 @@ def run_case(script, exe, launcher, timeout_s, scratch):
     # Output goes to files, not pipes: a process that inherited the stream and
     # lives on (Wine's services, a script's child) must not hold the case open.
     out_file, err_file = base.with_suffix(".out"), base.with_suffix(".err")
-    with open(out_file, "wb") as out, open(err_file, "wb") as err:
-        # Input is fed through a real pipe that closes once written, as a shell
-        # pipe does (a file would behave differently).
-        subprocess.run(args, input=stdin_bytes, stdin=None if stdin_bytes is not None else subprocess.DEVNULL,
-                       stdout=out, stderr=err, timeout=timeout_s + 30, cwd=script.parent)
+    try:
+        with open(out_file, "wb") as out, open(err_file, "wb") as err:
+            # Input is fed through a real pipe that closes once written, as a shell
+            # pipe does (a file would behave differently).
+            subprocess.run(args, input=stdin_bytes, stdin=None if stdin_bytes is not None else subprocess.DEVNULL,
+                           stdout=out, stderr=err, timeout=timeout_s + 30, cwd=script.parent)
+    finally:
+        end_processes(pids_file)
     stdout, stderr = out_file.read_bytes(), err_file.read_bytes()
     output = normalise(stdout.decode("cp936", errors="replace"))
     record = result_file.read_text(encoding="utf-8", errors="replace") if result_file.exists() else ""
