@@ -31,15 +31,21 @@ BuiltinFamily KeyboardBuiltins();       // automation/keyboard_builtins.cpp
 BuiltinFamily MouseBuiltins();          // automation/mouse.cpp
 BuiltinFamily PixelBuiltins();          // automation/pixels.cpp
 BuiltinFamily WindowBuiltins();         // automation/window_builtins.cpp
+BuiltinFamily GuiWindowBuiltins();      // gui/window_builtins.cpp
+BuiltinFamily GuiEventBuiltins();       // gui/gui_events.cpp
+BuiltinFamily RegisteredMessageBuiltins();  // gui/registered_messages.cpp
+BuiltinFamily BasicControlBuiltins();   // gui/controls_basic.cpp
 
 // Each subsystem that must be in place before the first line; adding one
 // adds its declaration here and its call below.
 void InstallWindowSearch(Interpreter& interp);  // automation/window_search.cpp
 void InstallKeySender(Interpreter& interp);     // automation/key_sender.cpp
+void InstallGui(Interpreter& interp);           // gui/gui_events.cpp
 
 void InstallSubsystems(Interpreter& interp) {
     InstallWindowSearch(interp);
     InstallKeySender(interp);
+    InstallGui(interp);
 }
 
 const BuiltinTable& ProgramBuiltins() {
@@ -66,6 +72,10 @@ const BuiltinTable& ProgramBuiltins() {
             MouseBuiltins(),
             PixelBuiltins(),
             WindowBuiltins(),
+            GuiWindowBuiltins(),
+            GuiEventBuiltins(),
+            RegisteredMessageBuiltins(),
+            BasicControlBuiltins(),
         };
         std::vector<BuiltinFamily> families(CoreBuiltinFamilies().begin(), CoreBuiltinFamilies().end());
         families.insert(families.end(), std::begin(windowsFamilies), std::end(windowsFamilies));
