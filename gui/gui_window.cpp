@@ -186,6 +186,23 @@ bool Command(GuiState& gui, GuiWindow& window, WPARAM wParam, LPARAM lParam) {
     return Notify(gui, id, 0);
 }
 
+// A tab's page change, and Ctrl+Tab (with Shift: backwards), which goes
+// round the pages, past the last to the first.
+bool TabNotification(GuiState& gui, const NMHDR& header) {
+    const int32_t id = gui.FindControlByHandle(header.hwndFrom);
+    const GuiControl* control = gui.controls.Get(id);
+    if (!control || control->type != ControlType::Tab) return false;
+    const int32_t selected = TabCtrl_GetCurSel(header.hwndFrom);
+    if (header.code == TCN_SELCHANGE) {
+        Notify(gui, id, selected);
+    } else if (header.code == TCN_KEYDOWN && reinterpret_cast<const NMTCKEYDOWN&>(header).wVKey == VK_TAB &&
+               GetKeyState(VK_CONTROL) < 0) {
+        const int32_t count = TabCtrl_GetItemCount(header.hwndFrom);
+        if (count > 0) Notify(gui, id, (selected + (GetKeyState(VK_SHIFT) < 0 ? count - 1 : 1)) % count);
+    }
+    return false;
+}
+
 // A system command; true when it is finished.
 bool SystemCommand(GuiState& gui, GuiWindow& window, WPARAM wParam) {
     const bool eventsOnly = gui.interp->Options().guiEventOptions & 1;
@@ -231,6 +248,8 @@ bool Handle(GuiState& gui, GuiWindow& window, UINT message, WPARAM wParam, LPARA
                 Notify(gui, id, code);
             return false;
         }
+        case WM_NOTIFY:
+            return TabNotification(gui, *reinterpret_cast<const NMHDR*>(lParam));
         case WM_EXITSIZEMOVE:
             if (window.resized) QueueWindowEvent(gui, window, kEventResized);
             window.resized = false;

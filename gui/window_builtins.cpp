@@ -6,6 +6,7 @@
 
 #include <shellapi.h>
 
+#include <climits>
 #include <vector>
 
 #include "automation/hot_key_syntax.h"
@@ -294,7 +295,8 @@ int GuiSetIconBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& res
         // any other above 1 the icon resource with that id.
         const int32_t id = IntArgument(arguments, 1, -1);
         const int index = id < 0 ? -id - 1 : id <= 1 ? 0 : -id;
-        ExtractIconExW(file.c_str(), index, &big, &small, 1);
+        const UINT extracted = ExtractIconExW(file.c_str(), index, &big, &small, 1);
+        if (extracted == 0 || extracted == UINT_MAX) big = small = nullptr;
     }
     if (!small && !big) return NoWindow(result);
     if (small) {
