@@ -35,15 +35,21 @@ BuiltinFamily TcpBuiltins();            // net/tcp_builtins.cpp
 BuiltinFamily UdpBuiltins();            // net/udp_builtins.cpp
 BuiltinFamily PingBuiltins();           // net/ping.cpp
 BuiltinFamily InetBuiltins();           // net/inet_builtins.cpp
+BuiltinFamily GuiWindowBuiltins();      // gui/window_builtins.cpp
+BuiltinFamily GuiEventBuiltins();       // gui/gui_events.cpp
+BuiltinFamily RegisteredMessageBuiltins();  // gui/registered_messages.cpp
+BuiltinFamily BasicControlBuiltins();   // gui/controls_basic.cpp
 
 // Each subsystem that must be in place before the first line; adding one
 // adds its declaration here and its call below.
 void InstallWindowSearch(Interpreter& interp);  // automation/window_search.cpp
 void InstallKeySender(Interpreter& interp);     // automation/key_sender.cpp
+void InstallGui(Interpreter& interp);           // gui/gui_events.cpp
 
 void InstallSubsystems(Interpreter& interp) {
     InstallWindowSearch(interp);
     InstallKeySender(interp);
+    InstallGui(interp);
 }
 
 const BuiltinTable& ProgramBuiltins() {
@@ -74,6 +80,10 @@ const BuiltinTable& ProgramBuiltins() {
             UdpBuiltins(),
             PingBuiltins(),
             InetBuiltins(),
+            GuiWindowBuiltins(),
+            GuiEventBuiltins(),
+            RegisteredMessageBuiltins(),
+            BasicControlBuiltins(),
         };
         std::vector<BuiltinFamily> families(CoreBuiltinFamilies().begin(), CoreBuiltinFamilies().end());
         families.insert(families.end(), std::begin(windowsFamilies), std::end(windowsFamilies));

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ g++-mingw-w64-x86-64 mingw-w64 binutils-mingw-w64-x86-64
-  wine wine64 xvfb openbox x11-utils x11-apps xdotool locales
+  wine wine64 xvfb openbox x11-utils x11-apps xdotool imagemagick locales
   libpcre2-dev libgtest-dev googletest dpkg-dev python3 lua5.4 lua-socket pkg-config ccache
   openssl python3-pyftpdlib
 )
