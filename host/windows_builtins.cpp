@@ -31,15 +31,23 @@ BuiltinFamily KeyboardBuiltins();       // automation/keyboard_builtins.cpp
 BuiltinFamily MouseBuiltins();          // automation/mouse.cpp
 BuiltinFamily PixelBuiltins();          // automation/pixels.cpp
 BuiltinFamily WindowBuiltins();         // automation/window_builtins.cpp
+BuiltinFamily MainWindowBuiltins();     // host/main_window.cpp
+BuiltinFamily TrayBuiltins();           // host/tray_builtins.cpp
+BuiltinFamily HotKeyBuiltins();         // host/hot_keys.cpp
+BuiltinFamily EventBuiltins();          // host/event_builtins.cpp
 
 // Each subsystem that must be in place before the first line; adding one
 // adds its declaration here and its call below.
 void InstallWindowSearch(Interpreter& interp);  // automation/window_search.cpp
 void InstallKeySender(Interpreter& interp);     // automation/key_sender.cpp
+void InstallHotKeys(Interpreter& interp);       // host/hot_keys.cpp
+void InstallTrayIcon(Interpreter& interp);      // host/tray_icon.cpp
 
 void InstallSubsystems(Interpreter& interp) {
     InstallWindowSearch(interp);
     InstallKeySender(interp);
+    InstallHotKeys(interp);
+    InstallTrayIcon(interp);
 }
 
 const BuiltinTable& ProgramBuiltins() {
@@ -66,6 +74,10 @@ const BuiltinTable& ProgramBuiltins() {
             MouseBuiltins(),
             PixelBuiltins(),
             WindowBuiltins(),
+            MainWindowBuiltins(),
+            TrayBuiltins(),
+            HotKeyBuiltins(),
+            EventBuiltins(),
         };
         std::vector<BuiltinFamily> families(CoreBuiltinFamilies().begin(), CoreBuiltinFamilies().end());
         families.insert(families.end(), std::begin(windowsFamilies), std::end(windowsFamilies));
