@@ -139,9 +139,10 @@ bool MainWindow::Create(Interpreter& interp) {
 }
 
 void MainWindow::Destroy() {
-    if (!window_) return;
-    DestroyWindow(window_);
+    HWND window = window_;
     window_ = nullptr;
+    // No WM_QUIT would come to end the loop.
+    if (!window || !DestroyWindow(window)) return;
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
