@@ -2,8 +2,8 @@
 
 #include "host/host_macros.h"
 #include "host/main_window.h"
-#include "host/tray_icon.h"
 #include "host/run_loop.h"
+#include "host/tray_icon.h"
 #include "host/windows_builtins.h"
 #include "interp/script_preparation.h"
 #include "platform/host_services.h"
