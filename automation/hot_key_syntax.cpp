@@ -19,7 +19,11 @@ bool AddCharacter(HotKey& key, char16_t c, CharacterKey characterKey) {
 
 }  // namespace
 
-std::optional<HotKey> ParseHotKey(std::u16string_view text, CharacterKey characterKey) {
+std::optional<HotKey> ParseHotKey(std::u16string_view text, CharacterKey characterKey, HotKeyRefusal* refusal) {
+    auto refuse = [refusal](HotKeyRefusal why) -> std::optional<HotKey> {
+        if (refusal) *refusal = why;
+        return std::nullopt;
+    };
     HotKey key;
     size_t i = 0;
     for (; i < text.size(); ++i) {
@@ -34,23 +38,24 @@ std::optional<HotKey> ParseHotKey(std::u16string_view text, CharacterKey charact
         else
             break;
     }
-    if (i == text.size()) return std::nullopt;
+    if (i == text.size()) return refuse(HotKeyRefusal::Unusable);
     // The key is the first character or braced name; anything after it is
     // not read.
     if (text[i] != u'{') {
-        if (!AddCharacter(key, text[i], characterKey)) return std::nullopt;
+        if (!AddCharacter(key, text[i], characterKey)) return refuse(HotKeyRefusal::Unmappable);
         return key;
     }
     std::optional<size_t> close = BraceEnd(text, i);
-    if (!close) return std::nullopt;
+    if (!close) return refuse(HotKeyRefusal::Unusable);
     std::u16string_view name = text.substr(i + 1, *close - i - 1);
-    if (name.empty()) return std::nullopt;
+    if (name.empty()) return refuse(HotKeyRefusal::Unusable);
     if (const KeyName* named = FindKeyName(name)) {
-        if (named->special != KeySpecial::None || IsMouseButtonName(*named)) return std::nullopt;
+        if (named->special != KeySpecial::None || IsMouseButtonName(*named)) return refuse(HotKeyRefusal::Unusable);
         key.vk = named->vk;
         return key;
     }
-    if (!AddCharacter(key, name[0], characterKey)) return std::nullopt;
+    // A name the table does not know stands for its first character.
+    if (!AddCharacter(key, name[0], characterKey)) return refuse(HotKeyRefusal::Unmappable);
     return key;
 }
 

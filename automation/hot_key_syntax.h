@@ -25,10 +25,19 @@ struct HotKey {
 // Alt needed; -1 when no key types it.
 using CharacterKey = int (*)(char16_t);
 
-// The hot key `text` names, or nullopt when it names none: nothing after the
-// prefixes, more than one key, a "{" without "}", a name of a key that is no
-// key by itself (the modifier holds, "{ASC}", "{NUMPADENTER}") or of a mouse
-// button, or a character no key types.
-std::optional<HotKey> ParseHotKey(std::u16string_view text, CharacterKey characterKey);
+// Why a text names no hot key. HotKeySet tells the two apart: a key that
+// cannot be one is refused quietly, a character the keyboard cannot type is
+// an error.
+enum class HotKeyRefusal : uint8_t {
+    Unusable,     // nothing after the prefixes, a "{" without "}", "{}", or
+                  // a name of a key that is no key by itself (the modifier
+                  // holds, "{ASC}", "{NUMPADENTER}") or of a mouse button
+    Unmappable,   // a character no key of the layout types
+};
+
+// The hot key `text` names, or nullopt when it names none; then `refusal`,
+// when given, says why. Only the first key is read: "ab" is "a".
+std::optional<HotKey> ParseHotKey(std::u16string_view text, CharacterKey characterKey,
+                                  HotKeyRefusal* refusal = nullptr);
 
 }  // namespace korvex

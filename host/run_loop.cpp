@@ -3,6 +3,7 @@
 
 #include <mmsystem.h>
 
+#include "host/main_window.h"
 #include "interp/interpreter.h"
 
 namespace korvex {
@@ -37,7 +38,10 @@ void WindowsRunLoopHost::Sleep(uint32_t milliseconds) {
 
 uint32_t WindowsRunLoopHost::Now() { return timeGetTime(); }
 
-void WindowsRunLoopHost::EndRun(Interpreter&) { LockWindowUpdate(nullptr); }
+void WindowsRunLoopHost::EndRun(Interpreter& interp) {
+    LockWindowUpdate(nullptr);
+    MainWindow::Of(interp).Destroy();
+}
 
 void PreciseDelay(int32_t milliseconds) {
     if (milliseconds < 0) return;

@@ -1,9 +1,12 @@
 #include "host/script_run.h"
 
 #include "host/host_macros.h"
+#include "host/main_window.h"
 #include "host/run_loop.h"
+#include "host/tray_icon.h"
 #include "host/windows_builtins.h"
 #include "interp/script_preparation.h"
+#include "platform/host_services.h"
 #include "platform/win32/wide_text.h"
 #include "source/directives.h"
 #include "system/std_streams.h"
@@ -47,6 +50,16 @@ void MirrorToDebugger(std::u16string_view text) {
 }
 }  // namespace
 
+// The hidden main window and the tray icon, which a single line run and
+// #NoTrayIcon do not show.
+void ScriptRun::StartMainWindow() {
+    MainWindow& window = MainWindow::Of(interpreter_);
+    if (window.Create(interpreter_)) reporter_.SetOwnerWindow(reinterpret_cast<uintptr_t>(window.Handle()));
+    bool lineRun = command_.runMode == RunMode::Line;
+    Text name = lineRun ? Text(platform::ExecutablePath()) : interpreter_.Host().scriptName;
+    TrayIcon::Of(interpreter_).Start(interpreter_, window.Handle(), name, !lineRun && !NoTrayIcon());
+}
+
 int ScriptRun::Execute() {
     interpreter_.SetBuiltins(ProgramBuiltins());
     RegisterHostMacros(interpreter_);
@@ -64,7 +77,10 @@ int ScriptRun::Execute() {
     RunState& run = interpreter_.Run();
     run.host = &host;
     run.startFunctions = reader_.Directives().startFunctions;
+    StartMainWindow();
     RunLoop(interpreter_, 1);
+    // The window that owned the error boxes is gone.
+    reporter_.SetOwnerWindow(0);
     TearDownRun(interpreter_);
     run.host = nullptr;
     return run.exitCode;

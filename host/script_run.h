@@ -35,6 +35,8 @@ public:
     int Execute();
 
 private:
+    void StartMainWindow();
+
     HINSTANCE instance_;
     CommandLine command_;
     Text rawParameters_;

@@ -39,17 +39,25 @@ BuiltinFamily GuiWindowBuiltins();      // gui/window_builtins.cpp
 BuiltinFamily GuiEventBuiltins();       // gui/gui_events.cpp
 BuiltinFamily RegisteredMessageBuiltins();  // gui/registered_messages.cpp
 BuiltinFamily BasicControlBuiltins();   // gui/controls_basic.cpp
+BuiltinFamily MainWindowBuiltins();     // host/main_window.cpp
+BuiltinFamily TrayBuiltins();           // host/tray_builtins.cpp
+BuiltinFamily HotKeyBuiltins();         // host/hot_keys.cpp
+BuiltinFamily EventBuiltins();          // host/event_builtins.cpp
 
 // Each subsystem that must be in place before the first line; adding one
 // adds its declaration here and its call below.
 void InstallWindowSearch(Interpreter& interp);  // automation/window_search.cpp
 void InstallKeySender(Interpreter& interp);     // automation/key_sender.cpp
 void InstallGui(Interpreter& interp);           // gui/gui_events.cpp
+void InstallHotKeys(Interpreter& interp);       // host/hot_keys.cpp
+void InstallTrayIcon(Interpreter& interp);      // host/tray_icon.cpp
 
 void InstallSubsystems(Interpreter& interp) {
     InstallWindowSearch(interp);
     InstallKeySender(interp);
     InstallGui(interp);
+    InstallHotKeys(interp);
+    InstallTrayIcon(interp);
 }
 
 const BuiltinTable& ProgramBuiltins() {
@@ -84,6 +92,10 @@ const BuiltinTable& ProgramBuiltins() {
             GuiEventBuiltins(),
             RegisteredMessageBuiltins(),
             BasicControlBuiltins(),
+            MainWindowBuiltins(),
+            TrayBuiltins(),
+            HotKeyBuiltins(),
+            EventBuiltins(),
         };
         std::vector<BuiltinFamily> families(CoreBuiltinFamilies().begin(), CoreBuiltinFamilies().end());
         families.insert(families.end(), std::begin(windowsFamilies), std::end(windowsFamilies));

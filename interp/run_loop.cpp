@@ -255,9 +255,17 @@ void RunExitSequence(Interpreter& interp) {
     interp.PublishEventMacro(u"EXITMETHOD", code);
     run.paused = false;
     run.stopRequested = false;
-    // Copied: an exit function may unregister itself or others.
+    // Copied: an exit function may unregister itself or others. Names that
+    // differ only in case are separate entries of one function, which runs
+    // once.
     const std::vector<Text> names = run.exitFunctions;
-    for (auto name = names.rbegin(); name != names.rend(); ++name) CallByName(interp, *name, CallKind::StartOrExit);
+    std::vector<const FunctionRecord*> called;
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        const FunctionRecord* function = interp.Functions().FindAnyCase(name->view());
+        if (!function || std::find(called.begin(), called.end(), function) != called.end()) continue;
+        called.push_back(function);
+        CallEventFunction(interp, *function, nullptr, CallKind::StartOrExit);
+    }
     run.stopRequested = true;
 }
 

@@ -21,9 +21,13 @@ int TestLayout(char16_t c) {
     return -1;
 }
 
+constexpr auto kUnusable = HotKeyRefusal::Unusable;
+constexpr auto kUnmappable = HotKeyRefusal::Unmappable;
+
 struct HotKeyCase {
     std::u16string text;
     std::optional<HotKey> key;
+    HotKeyRefusal refusal = kUnusable;  // read when there is no key
 };
 
 }  // namespace
@@ -44,15 +48,21 @@ TEST(HotKeySyntaxTest, ParsesTheSingleKeyNotation) {
         {u"{F4}x", HotKey{0x73}},
         {u"{F4", std::nullopt},
         {u"{}", std::nullopt},
-        {u"é", std::nullopt},
+        {u"é", std::nullopt, kUnmappable},
+        {u"^{é}", std::nullopt, kUnmappable},  // an unknown name is its first character
         {u"{ALT}", std::nullopt},
         {u"{CTRLDOWN}", std::nullopt},
         {u"{ASC}", std::nullopt},
         {u"{NUMPADENTER}", std::nullopt},
         {u"{MOUSE_LBUTTON}", std::nullopt},
     };
-    for (const HotKeyCase& c : cases)
-        EXPECT_EQ(ParseHotKey(c.text, TestLayout), c.key) << std::string(c.text.begin(), c.text.end());
+    for (const HotKeyCase& c : cases) {
+        HotKeyRefusal refusal{0xFF};
+        std::optional<HotKey> key = ParseHotKey(c.text, TestLayout, &refusal);
+        std::string shown(c.text.begin(), c.text.end());
+        EXPECT_EQ(key, c.key) << shown;
+        if (!c.key) EXPECT_EQ(refusal, c.refusal) << shown;
+    }
 }
 
 TEST(KeyNamesTest, LooksUpWithoutRegardToCase) {
