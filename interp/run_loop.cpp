@@ -189,7 +189,13 @@ bool RunLoop(Interpreter& interp, size_t startLine) {
         if (run.linesUntilTurn == 0 || wait.wait || run.paused || run.exitRequested || run.stopRequested) {
             run.linesUntilTurn = 0;
             if (!PumpStep(interp)) break;
-            if (ServeOneEvent(interp)) continue;
+            if (ServeOneEvent(interp)) {
+                // The wait still gets its step: an event due at every turn
+                // (an adlib function slower than its period) must not keep
+                // the wait from ever seeing its condition or its time-out.
+                if (wait.wait && !interp.Stopping()) StepWait(interp, wait);
+                continue;
+            }
             if (Paused(run)) {
                 host.Sleep(10);
                 continue;
