@@ -27,6 +27,8 @@ BuiltinFamily DriveBuiltins();          // system/drives.cpp
 BuiltinFamily DllStructBuiltins();      // interop/dll_struct_builtins.cpp
 BuiltinFamily DllCallBuiltins();        // interop/dll_call.cpp
 BuiltinFamily CallbackBuiltins();       // interop/callbacks.cpp
+BuiltinFamily ComBuiltins();            // interop/com_builtins.cpp
+BuiltinFamily PluginBuiltins();         // interop/plugins.cpp
 BuiltinFamily KeyboardBuiltins();       // automation/keyboard_builtins.cpp
 BuiltinFamily MouseBuiltins();          // automation/mouse.cpp
 BuiltinFamily PixelBuiltins();          // automation/pixels.cpp
@@ -36,10 +38,14 @@ BuiltinFamily WindowBuiltins();         // automation/window_builtins.cpp
 // adds its declaration here and its call below.
 void InstallWindowSearch(Interpreter& interp);  // automation/window_search.cpp
 void InstallKeySender(Interpreter& interp);     // automation/key_sender.cpp
+void InstallComEvents(Interpreter& interp);     // interop/com_events.cpp
+void InstallPlugins(Interpreter& interp);       // interop/plugins.cpp
 
 void InstallSubsystems(Interpreter& interp) {
     InstallWindowSearch(interp);
     InstallKeySender(interp);
+    InstallComEvents(interp);
+    InstallPlugins(interp);
 }
 
 const BuiltinTable& ProgramBuiltins() {
@@ -62,6 +68,8 @@ const BuiltinTable& ProgramBuiltins() {
             DllStructBuiltins(),
             DllCallBuiltins(),
             CallbackBuiltins(),
+            ComBuiltins(),
+            PluginBuiltins(),
             KeyboardBuiltins(),
             MouseBuiltins(),
             PixelBuiltins(),
