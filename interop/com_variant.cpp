@@ -198,9 +198,11 @@ void SafeArrayToScript(SAFEARRAY* array, VARTYPE elementType, Variant& out) {
     out = std::move(made);
 }
 
+// The Object keeps a value of its own: a form by reference is read through
+// its pointer, which may not outlive the call or the array it points into.
 void KeepAsObject(const VARIANT& in, Variant& out) {
     auto object = std::make_unique<ComObject>();
-    if (FAILED(VariantCopy(&object->Held(), const_cast<VARIANT*>(&in)))) {
+    if (FAILED(VariantCopyInd(&object->Held(), const_cast<VARIANT*>(&in)))) {
         out.SetText(Text());
         return;
     }
