@@ -27,6 +27,8 @@ BuiltinFamily DriveBuiltins();          // system/drives.cpp
 BuiltinFamily DllStructBuiltins();      // interop/dll_struct_builtins.cpp
 BuiltinFamily DllCallBuiltins();        // interop/dll_call.cpp
 BuiltinFamily CallbackBuiltins();       // interop/callbacks.cpp
+BuiltinFamily ComBuiltins();            // interop/com_builtins.cpp
+BuiltinFamily PluginBuiltins();         // interop/plugins.cpp
 BuiltinFamily KeyboardBuiltins();       // automation/keyboard_builtins.cpp
 BuiltinFamily MouseBuiltins();          // automation/mouse.cpp
 BuiltinFamily PixelBuiltins();          // automation/pixels.cpp
@@ -51,6 +53,8 @@ void InstallKeySender(Interpreter& interp);     // automation/key_sender.cpp
 void InstallGui(Interpreter& interp);           // gui/gui_events.cpp
 void InstallHotKeys(Interpreter& interp);       // host/hot_keys.cpp
 void InstallTrayIcon(Interpreter& interp);      // host/tray_icon.cpp
+void InstallComEvents(Interpreter& interp);     // interop/com_events.cpp
+void InstallPlugins(Interpreter& interp);       // interop/plugins.cpp
 
 void InstallSubsystems(Interpreter& interp) {
     InstallWindowSearch(interp);
@@ -58,6 +62,8 @@ void InstallSubsystems(Interpreter& interp) {
     InstallGui(interp);
     InstallHotKeys(interp);
     InstallTrayIcon(interp);
+    InstallComEvents(interp);
+    InstallPlugins(interp);
 }
 
 const BuiltinTable& ProgramBuiltins() {
@@ -80,6 +86,8 @@ const BuiltinTable& ProgramBuiltins() {
             DllStructBuiltins(),
             DllCallBuiltins(),
             CallbackBuiltins(),
+            ComBuiltins(),
+            PluginBuiltins(),
             KeyboardBuiltins(),
             MouseBuiltins(),
             PixelBuiltins(),

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "interop/dispatch_object.h"
+#include "interop/com_object.h"
 #include "platform/platform.h"
 
 namespace korvex {
@@ -75,7 +75,7 @@ void ValueFromSlot(CallType type, uint64_t slot, Variant& value, bool takeOver) 
                 return;
             }
             if (!takeOver) dispatch->AddRef();
-            value.SetObject(std::make_unique<DispatchObject>(dispatch));
+            value.SetObject(ComObject::Adopt(dispatch));
             return;
         }
         default: value.SetInt64(static_cast<int64_t>(slot)); return;

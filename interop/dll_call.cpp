@@ -14,6 +14,7 @@
 #include "interop/callbacks.h"
 #include "interop/dll_struct.h"
 #include "interop/native_call.h"
+#include "interop/opened_libraries.h"
 #include "interp/builtin_table.h"
 #include "interp/handle_table.h"
 #include "interp/interpreter.h"
@@ -307,5 +308,10 @@ constexpr BuiltinRow kDllCallBuiltins[] = {
 };
 
 BuiltinFamily DllCallBuiltins() { return kDllCallBuiltins; }
+
+HMODULE OpenedModule(Interpreter& interp, const Variant& handle) {
+    OpenedLibrary* opened = LibraryTable::Of(interp).At<OpenedLibrary>(handle);
+    return opened ? opened->module : nullptr;
+}
 
 }  // namespace korvex

@@ -58,11 +58,12 @@ struct BlockRecord {
     size_t startLine = 0;  // the opening statement
     size_t endLine = 0;    // its EndIf, Wend, Until, Next, EndSelect or EndSwitch
     // For only: the loop variable, the limit and the step of a numeric loop,
-    // or the copied array of a For ... In loop.
+    // or the copied array or the object's enumerator of a For ... In loop.
     ValueRef variable;
     Variant limit;
     Variant step;
     std::unique_ptr<ArrayIteration> items;
+    Variant enumerator;
 };
 
 // The open blocks of every call level. A call level sees only the records

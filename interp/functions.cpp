@@ -337,13 +337,21 @@ bool CallUserFunction(Interpreter& interp, Tokens tokens, size_t& position, Vari
     return RunBody(interp, *function, &result) && !interp.Stopping();
 }
 
-bool CallEventFunction(Interpreter& interp, const FunctionRecord& function, Variant* result, CallKind kind) {
+bool CallEventFunction(Interpreter& interp, const FunctionRecord& function, Variant* result, CallKind kind,
+                       std::span<const Variant> arguments) {
     if (NestingLimitReached(interp, -1)) return false;
     interp.EnterLevel(kind, 0, function.layout.get());
-    // No arguments: the optional parameters get their defaults.
+    // The parameters past the arguments get their defaults; without any
+    // arguments the others are left undeclared, as for the host's events.
     for (uint32_t i = 0; i < function.parameters.size(); ++i) {
         const FunctionParameter& parameter = function.parameters[i];
-        if (parameter.hasDefault) interp.Vars().DeclareSlot(i, Variant(parameter.defaultValue), parameter.Flags());
+        if (i < arguments.size()) {
+            interp.Vars().DeclareSlot(i, Variant(arguments[i]), parameter.Flags());
+        } else if (parameter.hasDefault) {
+            interp.Vars().DeclareSlot(i, Variant(parameter.defaultValue), parameter.Flags());
+        } else if (!arguments.empty()) {
+            interp.Vars().DeclareSlot(i, Variant(), parameter.Flags());
+        }
     }
     return RunBody(interp, function, result);
 }

@@ -89,9 +89,11 @@ bool CallUserFunction(Interpreter& interp, std::span<const Token> tokens, size_t
 // had happened: its line, its open blocks and its wait are put back and its
 // @error and @extended are left alone; for an event (not a start or exit
 // function) the level slots too. `result`, when given, receives the return
-// value. False when the run loop could not be entered (154).
+// value. `arguments`, when given, go to the parameters in order; the
+// parameters after them take their defaults, or 0. False when the run loop
+// could not be entered (154).
 bool CallEventFunction(Interpreter& interp, const FunctionRecord& function, Variant* result = nullptr,
-                       CallKind kind = CallKind::Event);
+                       CallKind kind = CallKind::Event, std::span<const Variant> arguments = {});
 
 // The statements of function bodies. `tokens` starts with the keyword;
 // Return takes its value from `source`.

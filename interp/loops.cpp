@@ -9,6 +9,7 @@
 #include "interp/evaluator.h"
 #include "interp/statements.h"
 #include "source/keyword_table.h"
+#include "value/payloads.h"
 #include "value/variant_ops.h"
 
 namespace korvex {
@@ -132,9 +133,18 @@ bool ForVariable(Interpreter& interp, Tokens tokens, size_t& position, ValueRef&
     return variable || RaiseAndFail(interp, kMsgBadSubscript, bracket.column);
 }
 
+// The next item of an object's enumerator; at the end (or on a failure,
+// reported by the object) the enumerator is let go.
+bool NextEnumerated(Interpreter& interp, Variant& enumerator, Variant& variable) {
+    ObjectPayload* object = enumerator.AsObject();
+    if (object && object->NextItem(interp, variable)) return true;
+    enumerator = Variant();
+    return false;
+}
+
 // For $v In expr: a copy of a one-dimensional array is walked element by
-// element. Objects are collections of COM automation, which cannot be
-// walked here, so their loop is passed over like an empty array's.
+// element, an Object through the enumerator it gives. A collection with
+// nothing to give passes the loop over.
 bool ExecuteForIn(Interpreter& interp, Tokens tokens, size_t position, ValueRef variable, size_t& nextLine) {
     int64_t column = TokenAt(tokens, position).column;
     Variant collection;
@@ -145,7 +155,16 @@ bool ExecuteForIn(Interpreter& interp, Tokens tokens, size_t position, ValueRef 
     size_t end = LoopEnd(interp, kMsgForWithoutNext);
     if (end == 0) return false;
     auto items = array ? std::make_unique<ArrayIteration>(*array) : nullptr;
-    if (!items || !items->Next(*variable)) {
+    Variant enumerator;
+    bool first;
+    if (items) {
+        first = items->Next(*variable);
+    } else {
+        ObjectPayload* object = collection.AsObject();
+        first = object && object->Enumerate(interp, enumerator) && NextEnumerated(interp, enumerator, *variable);
+        if (interp.Stopping()) return false;
+    }
+    if (!first) {
         *variable = Variant(Text());
         nextLine = end + 1;
         return true;
@@ -153,6 +172,7 @@ bool ExecuteForIn(Interpreter& interp, Tokens tokens, size_t position, ValueRef 
     BlockRecord& loop = interp.Blocks().Push(BlockKind::For, line, end);
     loop.variable = std::move(variable);
     loop.items = std::move(items);
+    loop.enumerator = std::move(enumerator);
     return true;
 }
 
@@ -219,6 +239,9 @@ bool ExecuteNext(Interpreter& interp, size_t& nextLine) {
     bool again;
     if (loop->items) {
         again = loop->items->Next(*loop->variable);
+    } else if (loop->enumerator.Type() == VariantType::Object) {
+        again = NextEnumerated(interp, loop->enumerator, *loop->variable);
+        if (interp.Stopping()) return false;
     } else {
         if (!StepInt32Counter(*loop->variable, loop->step, loop->limit)) Add(*loop->variable, loop->step);
         again = ForContinues(*loop->variable, loop->limit, loop->step);

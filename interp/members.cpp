@@ -4,6 +4,36 @@
 
 namespace korvex {
 
+namespace {
+
+// An argument written as a bare variable is handed over as a Reference to
+// it, so that an out-parameter can give the variable a new value. The
+// references are made once every argument has been evaluated, when no
+// further code can move the variables. Constants are passed by value.
+void ReferToVariables(Interpreter& interp, Tokens tokens, size_t open, size_t close, ArgumentList& arguments) {
+    size_t index = 0;
+    size_t start = open + 1;
+    int depth = 0;
+    for (size_t at = open + 1; at <= close && index < arguments.size(); ++at) {
+        TokenKind kind = TokenAt(tokens, at).kind;
+        if (at < close && kind != TokenKind::Comma) {
+            if (kind == TokenKind::LeftParen || kind == TokenKind::LeftBracket) ++depth;
+            if (kind == TokenKind::RightParen || kind == TokenKind::RightBracket) --depth;
+            continue;
+        }
+        if (depth != 0) continue;
+        const Token& only = TokenAt(tokens, start);
+        if (at == start + 1 && only.kind == TokenKind::VariableName) {
+            VariableRecord* record = interp.Vars().FindVariable(only.text);
+            if (record && !record->Is(VariableFlag::Const)) arguments[index].SetReference(&record->Value());
+        }
+        ++index;
+        start = at + 1;
+    }
+}
+
+}  // namespace
+
 bool ReadMemberStep(Interpreter& interp, Tokens tokens, size_t& position, MemberStep& step, ArgumentList& arguments) {
     const Token& first = TokenAt(tokens, position);
     step = MemberStep{};
@@ -15,7 +45,11 @@ bool ReadMemberStep(Interpreter& interp, Tokens tokens, size_t& position, Member
     if (TokenAt(tokens, position).kind != TokenKind::LeftParen) return true;
     step.call = true;
     int64_t faultColumn;
-    if (ReadArgumentList(interp, tokens, position, arguments, faultColumn)) return true;
+    size_t open = position;
+    if (ReadArgumentList(interp, tokens, position, arguments, faultColumn)) {
+        ReferToVariables(interp, tokens, open, position - 1, arguments);
+        return true;
+    }
     if (faultColumn >= 0) interp.RaiseErrorText(Text(u"Incorrect parameters to object property !"));
     return false;
 }

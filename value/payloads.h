@@ -35,10 +35,18 @@ public:
     virtual uint64_t PointerWord() const = 0;
     // One member step: reads, calls or sets the member `name` (empty: the
     // default member) with `arguments`, and leaves what it gave in `result`
-    // (unchanged by a put). False when the step failed: the object has set
+    // (unchanged by a put). An argument that is a Reference designates the
+    // script variable given as it, which an out-parameter may write. False when the step failed: the object has set
     // @error, or reported the error that stops the script.
     virtual bool Invoke(Interpreter& interp, MemberCall call, std::u16string_view name, std::span<Variant> arguments,
                         Variant& result) = 0;
+    // For...In over the object: puts an enumerator (an Object) of its items
+    // into `enumerator`. False when it has none (the object has reported
+    // why, if it is an error): the loop is passed over.
+    virtual bool Enumerate(Interpreter&, Variant&) { return false; }
+    // On an enumerator: the next item into `item`; false after the last one,
+    // or when the step failed (reported).
+    virtual bool NextItem(Interpreter&, Variant&) { return false; }
 
 protected:
     ObjectPayload() = default;
