@@ -361,24 +361,34 @@ int64_t TextFile::ReadText(int64_t count, Text& text) {
     return done / static_cast<int64_t>(unit);
 }
 
+// A line that lies whole in the buffer is converted from there; only one
+// that runs past the buffer is gathered first.
 TextFile::ReadResult TextFile::ReadNarrowLine(Text& line) {
-    std::string bytes;
+    std::string gathered;
     bool readAny = false;
     while (Ensure(1)) {
         readAny = true;
         const uint8_t* begin = buffer_.get() + pos_;
         const uint8_t* end = buffer_.get() + fill_;
         const uint8_t* stop = std::find_if(begin, end, [](uint8_t b) { return b == '\r' || b == '\n'; });
-        bytes.append(reinterpret_cast<const char*>(begin), static_cast<size_t>(stop - begin));
-        pos_ += static_cast<size_t>(stop - begin);
-        if (stop == end) continue;
+        std::string_view piece(reinterpret_cast<const char*>(begin), static_cast<size_t>(stop - begin));
+        pos_ += piece.size();
+        if (stop == end) {
+            gathered.append(piece);
+            continue;
+        }
+        if (!gathered.empty()) {
+            gathered.append(piece);
+            piece = gathered;
+        }
+        AppendNarrow(piece, line);
         ++pos_;
+        // The break is looked at before Ensure may move the buffer's bytes.
         if (*stop == '\r' && Ensure(1) && buffer_[pos_] == '\n') ++pos_;
-        break;
+        return ReadResult::Line;
     }
     if (!readAny) return ReadResult::EndOfFile;
-    line.Clear();
-    AppendNarrow(bytes, line);
+    AppendNarrow(gathered, line);
     return ReadResult::Line;
 }
 

@@ -1,5 +1,6 @@
 #include "source/text_writer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "source/text_file.h"
@@ -55,6 +56,16 @@ void AppendEncoded(std::u16string_view text, TextEncoding encoding, std::string&
 }  // namespace
 
 int64_t WriteEncodedText(platform::File& file, std::u16string_view text, std::u16string_view end, TextEncoding encoding) {
+    // The common line, ASCII with its break, is encoded on the stack: no heap
+    // block for each line written.
+    char line[512];
+    if ((encoding == TextEncoding::Ansi || encoding == TextEncoding::Utf8) && text.size() + end.size() <= sizeof line &&
+        IsAscii(text) && IsAscii(end)) {
+        char* at = std::copy(text.begin(), text.end(), line);
+        at = std::copy(end.begin(), end.end(), at);
+        size_t count = static_cast<size_t>(at - line);
+        return file.Write(line, count) ? static_cast<int64_t>(count) : -1;
+    }
     std::string bytes;
     int64_t written = 0;
     do {

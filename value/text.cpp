@@ -1,6 +1,7 @@
 #include "value/text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,6 +16,75 @@ size_t RoundCapacity(size_t unitsWithTerminator) {
 
 // kMaxLength + 1 is a multiple of 8, so the largest block wastes nothing.
 static_assert((Text::kMaxLength + 1) % 8 == 0);
+
+// Small blocks, once freed, wait in a list by size for the next text of
+// that size. Short texts come and go by the million (each piece of a split,
+// each line read, each replaced copy) and a heap call, under Wine above all,
+// costs many times a list push or pop. The blocks stay ordinary heap blocks,
+// so realloc takes them as they are; a bounded number wait, so a burst of
+// short texts gives most of its memory back.
+class BlockCache {
+public:
+    // A block for a capacity of `capacityUnits`; null when none waits.
+    void* Take(size_t capacityUnits) {
+        size_t size = SizeClass(capacityUnits);
+        if (size >= kSizes || !kEnabled) return nullptr;
+        Guard guard(busy_);
+        FreeBlock* block = heads_[size];
+        if (!block) return nullptr;
+        heads_[size] = block->next;
+        --counts_[size];
+        return block;
+    }
+
+    // False when the block is not kept and goes back to the heap.
+    bool Keep(void* memory, size_t capacityUnits) {
+        size_t size = SizeClass(capacityUnits);
+        if (size >= kSizes || !kEnabled) return false;
+        Guard guard(busy_);
+        if (counts_[size] == kKeptPerSize) return false;
+        heads_[size] = new (memory) FreeBlock{heads_[size]};
+        ++counts_[size];
+        return true;
+    }
+
+private:
+    // Under AddressSanitizer every block goes back to the heap, where a use
+    // after release is caught.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kEnabled = false;
+#else
+    static constexpr bool kEnabled = true;
+#endif
+    static constexpr size_t kSizes = 8;  // capacities of 8, 16, ... 64 units
+    static constexpr uint32_t kKeptPerSize = 512;
+    static size_t SizeClass(size_t capacityUnits) { return capacityUnits / 8 - 1; }
+
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    // Texts are not shared between threads, but threads may each have their
+    // own: an uncontended flag costs next to nothing.
+    struct Guard {
+        explicit Guard(std::atomic_flag& flag) : flag_(flag) {
+            while (flag_.test_and_set(std::memory_order_acquire)) {
+            }
+        }
+        ~Guard() { flag_.clear(std::memory_order_release); }
+        std::atomic_flag& flag_;
+    };
+
+    std::atomic_flag busy_;
+    FreeBlock* heads_[kSizes] = {};
+    uint32_t counts_[kSizes] = {};
+};
+
+// Never destroyed: texts in static storage are released after every
+// destructor has run.
+BlockCache& Cache() {
+    static BlockCache* cache = new BlockCache;
+    return *cache;
+}
 }  // namespace
 
 void FailAllocation() {
@@ -28,11 +98,13 @@ void FailAllocation() {
 Text::Block* Text::Allocate(size_t capacityUnits) {
     capacityUnits = RoundCapacity(capacityUnits < 8 ? 8 : capacityUnits);
     size_t bytes = offsetof(Block, units) + capacityUnits * sizeof(char16_t);
-    auto* block = static_cast<Block*>(std::malloc(bytes));
+    auto* block = static_cast<Block*>(Cache().Take(capacityUnits));
+    if (!block) block = static_cast<Block*>(std::malloc(bytes));
     if (!block) FailAllocation();
     block->refs = 1;
     block->length = 0;
-    block->capacity = capacityUnits;
+    block->capacity = static_cast<uint32_t>(capacityUnits);
+    block->printableAscii = kUnknown;
     block->units[0] = 0;
     return block;
 }
@@ -128,23 +200,27 @@ Text& Text::operator=(const Text& other) noexcept {
 }
 
 void Text::ReleaseBlock() noexcept {
-    if (--block_->refs == 0) std::free(block_);
+    if (--block_->refs == 0 && !Cache().Keep(block_, block_->capacity)) std::free(block_);
     block_ = nullptr;
 }
 
 void Text::PrepareForWrite(size_t length) {
     if (length > kMaxLength) FailAllocation();
-    if (block_ && block_->refs == 1 && block_->capacity > length) return;
+    if (block_ && block_->refs == 1 && block_->capacity > length) {
+        block_->printableAscii = kUnknown;
+        return;
+    }
     size_t capacity = length + 1;
     if (block_ && block_->refs == 1) {
         // Appending one unit at a time must stay amortised linear.
-        capacity = RoundCapacity(std::max(capacity, std::min(block_->capacity + block_->capacity / 2, kMaxLength + 1)));
+        capacity = RoundCapacity(std::max(capacity, std::min<size_t>(size_t{block_->capacity} + block_->capacity / 2, kMaxLength + 1)));
         // Nobody else sees the block: the heap may grow it where it lies
         // instead of copying every unit.
         auto* grown = static_cast<Block*>(std::realloc(block_, offsetof(Block, units) + capacity * sizeof(char16_t)));
         if (!grown) FailAllocation();
         block_ = grown;
-        block_->capacity = capacity;
+        block_->capacity = static_cast<uint32_t>(capacity);
+        block_->printableAscii = kUnknown;
         return;
     }
     Block* fresh = Allocate(capacity);
@@ -159,7 +235,7 @@ void Text::PrepareForWrite(size_t length) {
 char16_t* Text::MutableData() {
     if (!block_) {
         block_ = Allocate(8);
-    } else if (block_->refs > 1) {
+    } else {
         PrepareForWrite(block_->length);
     }
     return block_->units;
@@ -200,6 +276,10 @@ void Text::Resize(size_t length) {
 
 void Text::Reserve(size_t length) {
     if (length > 0 && capacity() <= length) PrepareForWrite(length);
+}
+
+void Text::FindPrintableAscii() const noexcept {
+    block_->printableAscii = korvex::IsPrintableAscii(view()) ? kYes : kNo;
 }
 
 Text AsciiUpper(std::u16string_view text) {

@@ -69,6 +69,15 @@ public:
     void Reserve(size_t length);
     void Clear() noexcept { Release(); }
 
+    // Whether every unit is printable ASCII (true when empty). Found once per
+    // block and kept until the next write: comparisons ask it of the same
+    // literal and the same stored text again and again.
+    bool IsPrintableAscii() const noexcept {
+        if (!block_) return true;
+        if (block_->printableAscii == kUnknown) FindPrintableAscii();
+        return block_->printableAscii == kYes;
+    }
+
     long ShareCount() const noexcept { return block_ ? static_cast<long>(block_->refs) : 0; }
     bool SharesStorageWith(const Text& other) const noexcept { return block_ && block_ == other.block_; }
 
@@ -80,9 +89,12 @@ private:
     struct Block {
         size_t refs;
         size_t length;
-        size_t capacity;  // units that fit, the terminator included; a multiple of 8
+        uint32_t capacity;  // units that fit, the terminator included; a multiple of 8
+        mutable uint32_t printableAscii;  // kUnknown, kYes or kNo
         char16_t units[1];
     };
+    static constexpr uint32_t kUnknown = 0, kYes = 1, kNo = 2;
+    void FindPrintableAscii() const noexcept;
     static constexpr char16_t kEmptyUnits[1] = {0};
     static Block* Allocate(size_t capacityUnits);
     // Inline: values release their (mostly absent) text all the time.

@@ -75,11 +75,13 @@ bool IsLess(const Variant& a, const Variant& b) {
 // Texts of printable ASCII are equal in the user's locale, case ignored,
 // exactly when they are equal after folding their letters (unless the locale
 // folds i and I otherwise). Control units are not printable: the locale
-// ignores some of them, so "a" & Chr(0) & "b" = "ab".
-bool TextsLooselyEqual(std::u16string_view a, std::u16string_view b) {
-    if (IsPrintableAscii(a) && IsPrintableAscii(b) && platform::UserLocaleFoldsAsciiCase())
-        return EqualsIgnoringAsciiCase(a, b);
-    return CompareText(a, b, 0) == 0;
+// ignores some of them, so "a" & Chr(0) & "b" = "ab". Identical units are
+// equal under every locale, which settles a matching Case at once.
+bool TextsLooselyEqual(const Text& a, const Text& b) {
+    if (a.view() == b.view()) return true;
+    if (a.IsPrintableAscii() && b.IsPrintableAscii() && platform::UserLocaleFoldsAsciiCase())
+        return EqualsIgnoringAsciiCase(a.view(), b.view());
+    return CompareText(a.view(), b.view(), 0) == 0;
 }
 
 bool IsLooselyEqual(const Variant& a, const Variant& b) {
@@ -88,7 +90,7 @@ bool IsLooselyEqual(const Variant& a, const Variant& b) {
         case T::Int64: return a.ToInt64() == b.ToInt64();
         case T::Double: return a.ToDouble() == b.ToDouble();
         case T::Ptr: return a.ToPointer() == b.ToPointer();
-        case T::String: return TextsLooselyEqual(a.ToText().view(), b.ToText().view());
+        case T::String: return TextsLooselyEqual(a.ToText(), b.ToText());
         case T::Object: return a.AsObject() && b.AsObject() && a.AsObject()->IdenticalTo(*b.AsObject());
         case T::Bool: return a.IsTrue() == b.IsTrue();
         case T::Keyword: return a.KeywordId() == b.KeywordId();

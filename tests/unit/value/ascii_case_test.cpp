@@ -43,3 +43,23 @@ TEST(AsciiCase, EqualityIgnoresOnlyTheCaseOfAsciiLetters) {
         EXPECT_EQ(EqualsIgnoringAsciiCase(c.b, c.a), c.equal) << Utf8(c.b) << " / " << Utf8(c.a);
     }
 }
+
+// The answer is kept with the text's storage: every kind of write must drop
+// it, and a write through one share must not change what the other says.
+TEST(AsciiCase, PrintableAsciiFollowsEveryWrite) {
+    Text text(u"north");
+    Text share = text;
+    EXPECT_TRUE(text.IsPrintableAscii());
+    text.Append(u'\u00e9');
+    EXPECT_FALSE(text.IsPrintableAscii());
+    EXPECT_TRUE(share.IsPrintableAscii());
+    text.Resize(5);
+    EXPECT_TRUE(text.IsPrintableAscii());
+    text.MutableData()[0] = u'\t';
+    EXPECT_FALSE(text.IsPrintableAscii());
+    text.MutableData()[0] = u'n';
+    EXPECT_TRUE(text.IsPrintableAscii());
+    text.AppendAscii("\x01");
+    EXPECT_FALSE(text.IsPrintableAscii());
+    EXPECT_TRUE(Text().IsPrintableAscii());
+}
