@@ -31,6 +31,10 @@ BuiltinFamily KeyboardBuiltins();       // automation/keyboard_builtins.cpp
 BuiltinFamily MouseBuiltins();          // automation/mouse.cpp
 BuiltinFamily PixelBuiltins();          // automation/pixels.cpp
 BuiltinFamily WindowBuiltins();         // automation/window_builtins.cpp
+BuiltinFamily ControlBuiltins();        // automation/control_builtins.cpp
+BuiltinFamily ControlCommandBuiltins(); // automation/control_command.cpp
+BuiltinFamily ListViewBuiltins();       // automation/list_view_access.cpp
+BuiltinFamily TreeViewBuiltins();       // automation/tree_view_access.cpp
 
 // Each subsystem that must be in place before the first line; adding one
 // adds its declaration here and its call below.
@@ -66,6 +70,10 @@ const BuiltinTable& ProgramBuiltins() {
             MouseBuiltins(),
             PixelBuiltins(),
             WindowBuiltins(),
+            ControlBuiltins(),
+            ControlCommandBuiltins(),
+            ListViewBuiltins(),
+            TreeViewBuiltins(),
         };
         std::vector<BuiltinFamily> families(CoreBuiltinFamilies().begin(), CoreBuiltinFamilies().end());
         families.insert(families.end(), std::begin(windowsFamilies), std::end(windowsFamilies));
