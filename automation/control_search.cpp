@@ -183,7 +183,8 @@ void PostClicks(HWND control, MouseButton button, int32_t clicks, int32_t x, int
     const Messages& m = kMessages[static_cast<int>(button)];
     const LPARAM at = static_cast<LPARAM>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
     for (int32_t i = 1; i <= clicks; ++i) {
-        PostMessageW(control, i % 2 == 1 ? m.down : m.doubleClick, m.flag, at);
+        // A full queue, or a control that went away, takes no more clicks.
+        if (!PostMessageW(control, i % 2 == 1 ? m.down : m.doubleClick, m.flag, at)) break;
         Sleep(0);
         PostMessageW(control, m.up, 0, at);
         Sleep(0);

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 
 #include "automation/control_search.h"
@@ -116,6 +117,8 @@ bool SetSelection(ListCommand& c, bool selected) {
     int32_t to = c.second.ToInt32();
     if (from == -1) return items.Select(-1, selected);
     if (to == 0) to = from;
+    // Items past the last are none to select: a range is not walked beyond it.
+    to = std::min(to, Count(c.list, LVM_GETITEMCOUNT) - 1);
     for (int64_t item = from; item <= to; ++item) items.Select(static_cast<int32_t>(item), selected);
     return true;
 }
