@@ -22,30 +22,7 @@ namespace {
 constexpr int32_t kDefaultSpeed = 10;
 constexpr int32_t kLastAbsoluteUnit = 65535;
 
-enum class Button : uint8_t { Left, Right, Middle };
-
-// Whether the user has swapped the primary and secondary buttons.
-bool ButtonsSwapped() {
-    wchar_t value[8] = {};
-    DWORD size = sizeof value - sizeof(wchar_t);
-    LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Mouse", L"SwapMouseButtons", RRF_RT_REG_SZ,
-                                  nullptr, value, &size);
-    return status == ERROR_SUCCESS && value[0] == L'1';
-}
-
-std::optional<Button> ParseButton(const Text& name) {
-    std::u16string_view n = name.view();
-    if (n.empty() || EqualsIgnoringAsciiCase(n, u"LEFT")) return Button::Left;
-    if (EqualsIgnoringAsciiCase(n, u"RIGHT")) return Button::Right;
-    if (EqualsIgnoringAsciiCase(n, u"MIDDLE")) return Button::Middle;
-    if (EqualsIgnoringAsciiCase(n, u"MAIN") || EqualsIgnoringAsciiCase(n, u"PRIMARY"))
-        return ButtonsSwapped() ? Button::Right : Button::Left;
-    if (EqualsIgnoringAsciiCase(n, u"MENU") || EqualsIgnoringAsciiCase(n, u"SECONDARY"))
-        return ButtonsSwapped() ? Button::Left : Button::Right;
-    return std::nullopt;
-}
-
-void PressButton(Button button, bool up) {
+void PressButton(MouseButton button, bool up) {
     static constexpr DWORD kDown[] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_MIDDLEDOWN};
     static constexpr DWORD kUp[] = {MOUSEEVENTF_LEFTUP, MOUSEEVENTF_RIGHTUP, MOUSEEVENTF_MIDDLEUP};
     mouse_event((up ? kUp : kDown)[static_cast<int>(button)], 0, 0, 0, 0);
@@ -105,8 +82,8 @@ void MovePointer(const RuntimeOptions& options, int64_t x, int64_t y, int32_t sp
 }
 
 // The button argument of the click built-ins: an unknown name returns 0.
-bool ReadButton(const ArgumentList& arguments, Variant& result, Button& button) {
-    std::optional<Button> parsed = ParseButton(arguments[0].ToText());
+bool ReadButton(const ArgumentList& arguments, Variant& result, MouseButton& button) {
+    std::optional<MouseButton> parsed = ParseMouseButton(arguments[0].ToText());
     if (!parsed) {
         result.SetInt32(0);
         return false;
@@ -122,7 +99,7 @@ int MouseMoveBuiltin(Interpreter& interp, ArgumentList& arguments, Variant&) {
 
 int MouseClickBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
     const RuntimeOptions& options = interp.Options();
-    Button button;
+    MouseButton button;
     if (!ReadButton(arguments, result, button)) return 0;
     if (arguments.size() == 2) {
         result.SetInt32(0);
@@ -156,7 +133,7 @@ int MouseClickBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& res
 
 int MouseClickDragBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
     const RuntimeOptions& options = interp.Options();
-    Button button;
+    MouseButton button;
     if (!ReadButton(arguments, result, button)) return 0;
     int32_t speed = IntArgument(arguments, 5, -1);
     MovePointer(options, arguments[1].ToInt32(), arguments[2].ToInt32(), speed, true);
@@ -171,7 +148,7 @@ int MouseClickDragBuiltin(Interpreter& interp, ArgumentList& arguments, Variant&
 }
 
 int PressOrRelease(ArgumentList& arguments, Variant& result, bool up) {
-    Button button;
+    MouseButton button;
     if (ReadButton(arguments, result, button)) PressButton(button, up);
     return 0;
 }

@@ -1,5 +1,6 @@
-// What the mouse and pixel built-ins share: the origin their coordinates are
-// relative to under a coordinate-mode option, the [x, y] pair they return,
+// What the mouse, pixel and control built-ins share: the origin their
+// coordinates are relative to under a coordinate-mode option, mouse buttons
+// by name, the [x, y] pair they return,
 // and their optional number arguments.
 #pragma once
 
@@ -7,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
+#include "value/text.h"
 #include "value/variant.h"
 
 namespace korvex {
@@ -15,6 +18,13 @@ namespace korvex {
 // The screen point coordinates are relative to under `mode`: 0 the window's
 // top-left corner, 1 the screen's, 2 the top-left corner of its client area.
 POINT CoordinateOrigin(int32_t mode, HWND window);
+
+enum class MouseButton : uint8_t { Left, Right, Middle };
+
+// A button by its name, without regard to case: "" or "LEFT", "RIGHT",
+// "MIDDLE", and "MAIN"/"PRIMARY" and "MENU"/"SECONDARY", which follow the
+// user's choice of swapped buttons. Nothing for any other name.
+std::optional<MouseButton> ParseMouseButton(const Text& name);
 
 // `result` becomes the array [x, y].
 void SetPointResult(Variant& result, int64_t x, int64_t y);

@@ -42,7 +42,9 @@ Text Bracketed(std::u16string_view key, std::u16string_view rest) {
     return Text(std::u16string_view(out));
 }
 
-std::unique_ptr<RegexMatcher> Compiled(const Text& pattern, ProcessTables& tables) {
+}  // namespace
+
+std::unique_ptr<RegexMatcher> CompiledPattern(const Text& pattern, ProcessTables& tables) {
     auto matcher = std::make_unique<RegexMatcher>(tables);
     size_t offset = 0;
     if (!matcher->Compile(pattern, offset)) return nullptr;
@@ -55,44 +57,26 @@ bool RegexFinds(RegexMatcher& matcher, std::u16string_view subject) {
     return matcher.NextMatch(position, false) > 0;
 }
 
+namespace {
+
 // Reads the pairs of a descriptor (the text between its brackets) into
 // `criteria`; 0, or a DescriptorError.
 int32_t ParseDescriptor(std::u16string_view body, ProcessTables& tables, WindowCriteria& criteria) {
     bool titleKey = false, regexTitleKey = false;
-    size_t i = 0;
-    while (i < body.size()) {
-        size_t keyStart = i;
-        while (i < body.size() && body[i] != u':' && body[i] != u';' && body[i] != u']') ++i;
-        std::u16string key(body.substr(keyStart, i - keyStart));
-        if (key.empty()) break;
-        for (char16_t& c : key) c = platform::UpperUnit(c);
-        std::u16string value;
-        if (i < body.size() && body[i] == u':') {
-            for (++i; i < body.size(); ++i) {
-                if (body[i] == u';') {
-                    if (i + 1 < body.size() && body[i + 1] == u';') ++i;
-                    else break;
-                }
-                value += body[i];
-            }
-        }
-        if (i < body.size() && body[i] == u';') {
-            ++i;
-            while (i < body.size() && (body[i] == u' ' || body[i] == u'\t')) ++i;
-        }
+    return ForEachDescriptorPair(body, [&](const std::u16string& key, const std::u16string& value) -> int32_t {
         const Text valueText{std::u16string_view(value)};
 
         if (key == u"LAST" || key == u"ACTIVE") {
             if (!value.empty()) return kUnknownKey;
             criteria.shortcut = key == u"LAST" ? WindowShortcut::Last : WindowShortcut::Active;
-            return 0;
+            return kStopPairs;
         } else if (key == u"HANDLE") {
             criteria.shortcut = WindowShortcut::Handle;
             criteria.handle = ParseHandleText(value);
-            return 0;
+            return kStopPairs;
         } else if (key == u"REGEXPTITLE") {
             if (titleKey) return kRegexAfterTitle;
-            criteria.titleRegex = Compiled(valueText, tables);
+            criteria.titleRegex = CompiledPattern(valueText, tables);
             if (!criteria.titleRegex) return kBadPattern;
             regexTitleKey = true;
             criteria.bits |= kByRegexTitle;
@@ -100,7 +84,7 @@ int32_t ParseDescriptor(std::u16string_view body, ProcessTables& tables, WindowC
             criteria.className = valueText;
             criteria.bits |= kByClass;
         } else if (key == u"REGEXPCLASS") {
-            criteria.classRegex = Compiled(valueText, tables);
+            criteria.classRegex = CompiledPattern(valueText, tables);
             if (!criteria.classRegex) return kBadPattern;
             criteria.bits |= kByRegexClass;
         } else if (key == u"X") {
@@ -129,11 +113,41 @@ int32_t ParseDescriptor(std::u16string_view body, ProcessTables& tables, WindowC
         } else {
             return kUnknownKey;
         }
-    }
-    return 0;
+        return 0;
+    });
 }
 
 }  // namespace
+
+int32_t ForEachDescriptorPair(std::u16string_view body,
+                              const std::function<int32_t(const std::u16string& key, const std::u16string& value)>& visit) {
+    size_t i = 0;
+    while (i < body.size()) {
+        size_t keyStart = i;
+        while (i < body.size() && body[i] != u':' && body[i] != u';' && body[i] != u']') ++i;
+        std::u16string key(body.substr(keyStart, i - keyStart));
+        if (key.empty()) break;
+        for (char16_t& c : key) c = platform::UpperUnit(c);
+        std::u16string value;
+        if (i < body.size() && body[i] == u':') {
+            for (++i; i < body.size(); ++i) {
+                if (body[i] == u';') {
+                    if (i + 1 < body.size() && body[i + 1] == u';') ++i;
+                    else break;
+                }
+                value += body[i];
+            }
+        }
+        if (i < body.size() && body[i] == u';') {
+            ++i;
+            while (i < body.size() && (body[i] == u' ' || body[i] == u'\t')) ++i;
+        }
+        const int32_t code = visit(key, value);
+        if (code == kStopPairs) return 0;
+        if (code != 0) return code;
+    }
+    return 0;
+}
 
 Text UpperCased(std::u16string_view text) {
     std::u16string upper(text);

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "interp/library/regex.h"
@@ -99,6 +101,21 @@ private:
     WindowCriteria& criteria_;
     int32_t instanceCounter_ = 0;
 };
+
+// Reads the KEY:value pairs of a descriptor (the text between its brackets),
+// the grammar window and control descriptors share: keys end at ":", ";" or
+// "]" and are upper-cased; a value runs to the next single ";" (";;" is one
+// ";"); blanks after a ";" are skipped; an empty key ends the list. `visit`
+// answers 0 to go on, kStopPairs to stop with 0, or a code that stops the
+// reading and is returned.
+constexpr int32_t kStopPairs = 1;
+int32_t ForEachDescriptorPair(std::u16string_view body,
+                              const std::function<int32_t(const std::u16string& key, const std::u16string& value)>& visit);
+
+// A descriptor's pattern, compiled; null when it does not compile.
+std::unique_ptr<RegexMatcher> CompiledPattern(const Text& pattern, ProcessTables& tables);
+// Whether the pattern matches anywhere in `subject`.
+bool RegexFinds(RegexMatcher& matcher, std::u16string_view subject);
 
 // Upper-cased unit by unit, as titles and texts are compared without case.
 Text UpperCased(std::u16string_view text);

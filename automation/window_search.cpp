@@ -25,12 +25,6 @@ constexpr LRESULT kLongestChildText = 1 << 24;
 // Gathered texts and class lists stop growing here.
 constexpr size_t kLongestGathered = 32767;
 
-std::wstring ClassNameOf(HWND window) {
-    wchar_t buffer[kNameBuffer];
-    int length = GetClassNameW(window, buffer, kNameBuffer);
-    return std::wstring(buffer, length > 0 ? length : 0);
-}
-
 // WM_GETTEXT through a time-out, so that a child of a process that stops
 // answering halfway cannot block the script.
 std::wstring SentText(HWND window) {
@@ -45,14 +39,6 @@ std::wstring SentText(HWND window) {
         return {};
     text.resize(std::min<size_t>(wcsnlen(text.c_str(), capacity), capacity));
     return text;
-}
-
-template <class Visit>
-void ForEachDescendant(HWND window, Visit visit) {
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM context) -> BOOL { return (*reinterpret_cast<Visit*>(context))(child) ? TRUE : FALSE; },
-        reinterpret_cast<LPARAM>(&visit));
 }
 
 // One enumerated window, its facts read when the test first asks for them.
@@ -214,6 +200,12 @@ HWND FindTargetWindow(Interpreter& interp, const ArgumentList& arguments) {
     const int32_t found = search.Find(interp, true);
     if (found < 0) interp.SetErrorValue(-found);
     return found > 0 ? search.LastFound() : nullptr;
+}
+
+std::wstring ClassNameOf(HWND window) {
+    wchar_t buffer[kNameBuffer];
+    int length = GetClassNameW(window, buffer, kNameBuffer);
+    return std::wstring(buffer, length > 0 ? length : 0);
 }
 
 bool IsHungWindow(HWND window) {

@@ -65,6 +65,19 @@ private:
 // null. A malformed descriptor has set @error to its code.
 HWND FindTargetWindow(Interpreter& interp, const ArgumentList& arguments);
 
+// Calls `visit(child)` for every descendant of the window, in the system's
+// order, while it answers true.
+template <class Visit>
+void ForEachDescendant(HWND window, Visit visit) {
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM context) -> BOOL { return (*reinterpret_cast<Visit*>(context))(child) ? TRUE : FALSE; },
+        reinterpret_cast<LPARAM>(&visit));
+}
+
+// The window's class name (names are at most 256 characters).
+std::wstring ClassNameOf(HWND window);
+
 // Whether the window fails to answer within five seconds; a hung window is
 // not asked for its texts.
 bool IsHungWindow(HWND window);

@@ -45,6 +45,10 @@ BuiltinFamily MainWindowBuiltins();     // host/main_window.cpp
 BuiltinFamily TrayBuiltins();           // host/tray_builtins.cpp
 BuiltinFamily HotKeyBuiltins();         // host/hot_keys.cpp
 BuiltinFamily EventBuiltins();          // host/event_builtins.cpp
+BuiltinFamily ControlBuiltins();        // automation/control_builtins.cpp
+BuiltinFamily ControlCommandBuiltins(); // automation/control_command.cpp
+BuiltinFamily ListViewBuiltins();       // automation/list_view_access.cpp
+BuiltinFamily TreeViewBuiltins();       // automation/tree_view_access.cpp
 
 // Each subsystem that must be in place before the first line; adding one
 // adds its declaration here and its call below.
@@ -104,6 +108,10 @@ const BuiltinTable& ProgramBuiltins() {
             TrayBuiltins(),
             HotKeyBuiltins(),
             EventBuiltins(),
+            ControlBuiltins(),
+            ControlCommandBuiltins(),
+            ListViewBuiltins(),
+            TreeViewBuiltins(),
         };
         std::vector<BuiltinFamily> families(CoreBuiltinFamilies().begin(), CoreBuiltinFamilies().end());
         families.insert(families.end(), std::begin(windowsFamilies), std::end(windowsFamilies));
