@@ -101,6 +101,7 @@ void StepWait(Interpreter& interp, ActiveWait& active) {
     RunLoopHost& host = run.LoopHost();
     bool met = active.wait->Step(interp);
     host.AfterWaitStep();
+    active.lastStep = host.Now();
     if (!met && (active.timeout == 0 || host.Now() - active.start < active.timeout)) return;
     active.met = met;
     active.wait = nullptr;
@@ -190,10 +191,8 @@ bool RunLoop(Interpreter& interp, size_t startLine) {
             run.linesUntilTurn = 0;
             if (!PumpStep(interp)) break;
             if (ServeOneEvent(interp)) {
-                // The wait still gets its step: an event due at every turn
-                // (an adlib function slower than its period) must not keep
-                // the wait from ever seeing its condition or its time-out.
-                if (wait.wait && !interp.Stopping()) StepWait(interp, wait);
+                if (wait.wait && !interp.Stopping() && host.Now() - wait.lastStep >= kWaitStarvationMs)
+                    StepWait(interp, wait);
                 continue;
             }
             if (Paused(run)) {
@@ -229,7 +228,8 @@ bool RunLoop(Interpreter& interp, size_t startLine) {
 
 WaitOutcome WaitInRunLoop(Interpreter& interp, Wait& wait, uint32_t timeout) {
     ActiveWait& active = interp.Level().wait;
-    active = {&wait, interp.Run().LoopHost().Now(), timeout};
+    uint32_t now = interp.Run().LoopHost().Now();
+    active = {&wait, now, timeout, now};
     bool waited = RunLoop(interp, 0);
     WaitOutcome outcome{active.met, waited && !interp.Stopping() ? 0 : 1};
     active = ActiveWait{};

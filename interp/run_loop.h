@@ -77,8 +77,15 @@ struct ActiveWait {
     Wait* wait = nullptr;  // none: the level executes lines
     uint32_t start = 0;
     uint32_t timeout = 0;  // milliseconds; 0: none
+    uint32_t lastStep = 0; // when it last took a step (or began)
     bool met = false;      // the condition held before the time-out
 };
+
+// A wait that events have kept from its step for this long takes one after
+// the next event: events due at every turn (an adlib function slower than
+// its period) must not keep it from ever seeing its condition or its
+// time-out, while a burst of quick events is still served back to back.
+inline constexpr uint32_t kWaitStarvationMs = 50;
 
 struct WaitOutcome {
     bool met = false;  // the condition held before the time-out
