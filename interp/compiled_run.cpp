@@ -7,6 +7,7 @@
 #include "interp/builtin_dispatch.h"
 #include "interp/compiler.h"
 #include "interp/evaluator.h"
+#include "interp/functions.h"
 #include "interp/interpreter.h"
 #include "interp/operators.h"
 #include "interp/text_expansion.h"
@@ -180,6 +181,7 @@ bool RunCompiledExpression(Interpreter& interp, const CompiledExpression& compil
                 break;
             }
             case Step::EnterSubscript:
+            case Step::EnterArgument:
                 if (!nesting.Enter() && in.argument != 0) {
                     ReportNestingTooDeep(interp, token.column);
                     return false;
@@ -233,10 +235,49 @@ bool RunCompiledExpression(Interpreter& interp, const CompiledExpression& compil
                 values.push_back(std::move(value));
                 break;
             }
+            case Step::Argument: nesting.Leave(); break;
+            case Step::CallScript: {
+                const FunctionRecord* function = interp.Functions().FindCallee(token.text);
+                if (!function) {
+                    interp.RaiseError(kMsgUnknownFunction, token.column);
+                    return false;
+                }
+                size_t base = values.size() - in.argument;
+                Variant value;
+                // The callee's values go on above the arguments, which are moved out before its body runs.
+                if (!CallWithValues(interp, *function, token, std::span(values).subspan(base), value) ||
+                    interp.Stopping())
+                    return false;
+                PopTo(values, base);
+                values.push_back(std::move(value));
+                break;
+            }
             case Step::Binary: {
                 size_t n = values.size();
                 if (!NumericBinary(in.argument, values[n - 2], values[n - 1]))
                     ApplyBinary(in.argument, values[n - 2], values[n - 1]);
+                values.pop_back();
+                break;
+            }
+            case Step::BinaryConstant: {
+                Variant right;
+                if (token.kind == TokenKind::Int32Literal) right.SetInt32(token.Int32());
+                else if (token.kind == TokenKind::Int64Literal) right.SetInt64(token.integer);
+                else right.SetDouble(token.real);
+                if (!NumericBinary(in.argument, values.back(), right)) ApplyBinary(in.argument, values.back(), right);
+                break;
+            }
+            case Step::BinaryVariable: {
+                VariableRecord* record = interp.Vars().FindVariable(token.text);
+                if (!record) {
+                    interp.RaiseError(kMsgUndeclared, token.column);
+                    return false;
+                }
+                if (NumericBinary(in.argument, values.back(), record->Value())) break;
+                // Anything else as a pushed operand would be: a copy, expanded when it is a String.
+                PushRead(interp, values, record->Value());
+                size_t n = values.size();
+                ApplyBinary(in.argument, values[n - 2], values[n - 1]);
                 values.pop_back();
                 break;
             }

@@ -9,6 +9,7 @@
 
 #include "interp/assignment.h"
 #include "interp/block_statements.h"
+#include "interp/declarations.h"
 #include "interp/evaluator.h"
 #include "interp/interpreter.h"
 #include "interp/statements.h"
@@ -81,6 +82,9 @@ private:
             case Keyword::For: return For();
             case Keyword::Next: return EndsLineAt(1) ? StatementKind::Next : StatementKind::Walker;
             case Keyword::Return: return EndsLineAt(1) || LastPart(1) ? StatementKind::Return : StatementKind::Walker;
+            case Keyword::Dim:
+            case Keyword::Local:
+            case Keyword::Global: return Declaration();
             default: return StatementKind::Walker;
         }
     }
@@ -127,6 +131,22 @@ private:
         }
     }
 
+    // Dim, Local or Global of variables without dimensions, each with an
+    // optional initializer that is no array literal; one part per initializer.
+    StatementKind Declaration() {
+        for (size_t position = 1;;) {
+            if (At(position).kind != TokenKind::VariableName) return StatementKind::Walker;
+            ++position;
+            if (At(position).kind == TokenKind::Equal) {
+                if (At(position + 1).kind == TokenKind::LeftBracket || !Part(position + 1, position))
+                    return StatementKind::Walker;
+            }
+            if (EndsLineAt(position)) return StatementKind::Declare;
+            if (At(position).kind != TokenKind::Comma) return StatementKind::Walker;
+            ++position;
+        }
+    }
+
     // For $v = start To limit [Step step]; an element as the loop variable
     // and For ... In stay with the walker.
     StatementKind For() {
@@ -165,6 +185,7 @@ bool RunCompiledStatement(Interpreter& interp, const CompiledStatement& statemen
         case StatementKind::Next: return ExecuteNext(interp, nextLine);
         case StatementKind::Switch: return ExecuteSwitch(interp, tokens, nextLine, source);
         case StatementKind::Return: return ExecuteReturn(interp, tokens, source);
+        case StatementKind::Declare: return ExecuteDeclaration(interp, tokens, source);
     }
     return ExecuteStatement(interp, tokens, nextLine);
 }

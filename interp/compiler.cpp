@@ -90,6 +90,18 @@ private:
         code_.push_back({step, argument, static_cast<uint32_t>(token), static_cast<uint32_t>(target)});
     }
 
+    // A right operand that is one literal number or one variable is only
+    // its push, the last instruction: the operator takes it in its place.
+    void EmitBinary(uint8_t op) {
+        Instruction& last = code_.back();
+        if (last.step == Step::PushInt32 || last.step == Step::PushInt64 || last.step == Step::PushDouble)
+            last = {Step::BinaryConstant, op, last.token, 0};
+        else if (last.step == Step::PushVariable)
+            last = {Step::BinaryVariable, op, last.token, 0};
+        else
+            Emit(Step::Binary, op);
+    }
+
     // Operands joined by binary operators binding at least `minLevel`.
     bool Expression(uint8_t minLevel) {
         DepthGuard depth(depth_);
@@ -112,7 +124,7 @@ private:
                 code_[jump].target = static_cast<uint32_t>(code_.size());
             } else {
                 if (!Expression(kLevel[op] + 1)) return false;
-                Emit(Step::Binary, op);
+                EmitBinary(op);
             }
         }
     }
@@ -175,8 +187,9 @@ private:
                 // Calls that end at their ')' whenever they succeed: script
                 // functions through the interpreter's own call code.
                 if (interp_.Hooks().callUserFunction != CallUserFunction) return false;
-                if (!interp_.Functions().Find(token.text.view())) return false;
-                return Call(Step::CallUser);
+                if (const FunctionRecord* function = interp_.Functions().Find(token.text.view()))
+                    return TakesReferences(*function) ? Call(Step::CallUser) : ScriptCall();
+                return false;
             default: return false;
         }
         ++position_;
@@ -218,17 +231,64 @@ private:
                step == Step::PushVariable;
     }
 
+    // Whether the call at the current token has its '(' and matching ')',
+    // and `close`, that ')'. What follows a call's result ('[' or a member)
+    // stays with the walker.
+    bool CallCloses(size_t& close) const {
+        if (TokenAt(tokens_, position_ + 1).kind != TokenKind::LeftParen) return false;
+        close = FindClosingParen(tokens_, position_ + 1);
+        if (TokenAt(tokens_, close).kind != TokenKind::RightParen) return false;
+        TokenKind next = TokenAt(tokens_, close + 1).kind;
+        return !(close + 1 < end_ && (next == TokenKind::LeftBracket || next == TokenKind::MemberName));
+    }
+
     // The call reads its own argument list, even past the end position, and
     // goes on after its ')'.
     bool Call(Step step) {
-        size_t at = position_;
-        if (TokenAt(tokens_, at + 1).kind != TokenKind::LeftParen) return false;
-        size_t close = FindClosingParen(tokens_, at + 1);
-        if (TokenAt(tokens_, close).kind != TokenKind::RightParen) return false;
-        // What follows a call's result ('[' or a member) stays with the walker.
-        TokenKind next = TokenAt(tokens_, close + 1).kind;
-        if (close + 1 < end_ && (next == TokenKind::LeftBracket || next == TokenKind::MemberName)) return false;
+        size_t at = position_, close = 0;
+        if (!CallCloses(close)) return false;
         Emit(step, 0, at, close + 1);
+        position_ = close + 1;
+        return true;
+    }
+
+    static bool TakesReferences(const FunctionRecord& function) {
+        for (const FunctionParameter& parameter : function.parameters)
+            if (parameter.byRef) return true;
+        return false;
+    }
+
+    // A script function's call with its arguments compiled in line: each one
+    // ends at its ',' or at the ')', as the walker reads them. A list the
+    // walker would reject (an empty argument, a stray token) stays with it.
+    bool ScriptCall() {
+        size_t at = position_, close = 0;
+        if (!CallCloses(close)) return false;
+        size_t end = end_;
+        end_ = close;
+        position_ = at + 2;
+        uint8_t count = 0;
+        bool compiled = true;
+        while (compiled && position_ < close) {
+            if (count == UINT8_MAX || Current().kind == TokenKind::Comma) {
+                compiled = false;
+                break;
+            }
+            size_t enter = code_.size();
+            Emit(Step::EnterArgument, 1, position_);
+            compiled = Expression(1);
+            if (!compiled) break;
+            // A lone literal or variable is taken without the nesting count's check.
+            if (code_.size() - enter == 2 && IsSingleOperand(code_.back().step)) code_[enter].argument = 0;
+            Emit(Step::Argument);
+            ++count;
+            if (position_ == close) break;
+            compiled = Current().kind == TokenKind::Comma && position_ + 1 < close;
+            ++position_;
+        }
+        end_ = end;
+        if (!compiled) return false;
+        Emit(Step::CallScript, count, at, close + 1);
         position_ = close + 1;
         return true;
     }

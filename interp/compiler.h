@@ -42,8 +42,10 @@
 // 2. Done: element reads with integer subscripts (1-D and 2-D); statements
 //    (interp/compiled_statements.h): assignment to variables and elements,
 //    call statements, If/ElseIf/Case tests, While, Until, For, Next, Switch
-//    and Return, run from a per-line record. Still to come: members, and
-//    statements that need no block record (a block If without Else).
+//    Return and Dim/Local/Global with initializers, run from a per-line
+//    record; a binary operator takes a literal or variable right operand
+//    in place. Still to come: members, and statements that need no block
+//    record (a block If without Else).
 // 3. Done in part: each function has a frame layout (value/scope.h:
 //    parameters first, then the names it declares or creates, in order of
 //    first appearance) and a call's locals are slots of one shared stack;
@@ -53,8 +55,10 @@
 // 4. Done in part: Func headers are read once at load, call sites bind
 //    their FunctionRecord once, arguments are moved into the callee's
 //    slots, level records are reused, and the run loop serves messages
-//    every few lines on a counter. Still to come: a compiled call node that
-//    does not scan for its ')' and evaluates arguments from kept programs.
+//    every few lines on a counter. A call of a function without ByRef
+//    parameters, inside an expression, runs its arguments' programs in line
+//    and moves their values into the callee's slots. Still to come: the
+//    same for call statements and ByRef arguments.
 // The walker is removed only after the differential fuzzer has run a million
 // inputs clean against the finished compiler.
 #pragma once
@@ -94,9 +98,21 @@ enum class Step : uint8_t {
     Subscript,
     ReadElement,
     PushMacro,
-    CallBuiltin,   // the call at `token`, which ends before `argument`
+    CallBuiltin,   // the call at `token`, which ends before `target`
     CallUser,
+    // The call of a script function with no ByRef parameter: each
+    // argument's program runs between EnterArgument (argument 1: its
+    // nesting is checked) and Argument, and CallScript (token: the name,
+    // argument: the count, target: the token after the ')') moves their
+    // values into the callee's frame.
+    EnterArgument,
+    Argument,
+    CallScript,
     Binary,        // `argument`: the operator
+    // A Binary whose right operand is the number literal or the plain
+    // variable at `token`, read where it is rather than pushed first.
+    BinaryConstant,
+    BinaryVariable,
     Prefix,
     ShortCircuit,  // `argument`: the operator (And/Or); jump to `target` when decided
 };
@@ -130,6 +146,7 @@ enum class StatementKind : uint8_t {
     For,            // For $v = start To limit [Step step]
     Switch,
     Return,
+    Declare,        // Dim, Local or Global of plain variables, each with an optional "= expr"
 };
 
 struct CompiledStatement {

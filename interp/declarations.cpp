@@ -55,7 +55,8 @@ size_t InitializerEnd(Tokens tokens, size_t from, bool beforeNextName = false) {
 
 class Declaration {
 public:
-    Declaration(Interpreter& interp, Tokens tokens) : interp_(interp), variables_(interp.Vars()), tokens_(tokens) {}
+    Declaration(Interpreter& interp, Tokens tokens, ExpressionSource& source)
+        : interp_(interp), variables_(interp.Vars()), tokens_(tokens), source_(source) {}
     bool Run();
 
 private:
@@ -78,6 +79,7 @@ private:
     Interpreter& interp_;
     Variables& variables_;
     Tokens tokens_;
+    ExpressionSource& source_;  // the initializers' expressions
     size_t position_ = 0;
     int64_t firstKeyword_ = Keyword::None;
     DeclarationKind kind_ = DeclarationKind::Variable;
@@ -275,7 +277,7 @@ bool Declaration::Initialize(VariableRecord& record, const Text& name, bool rese
     if (record.Value().AsArray()) return Fail(kMsgMissingDimensions, initializer.column);
     if (checkSelfReference && !CheckNoSelfReference(name)) return false;
     Variant value;
-    if (!EvaluateExpression(interp_, tokens_, position_, value)) return false;
+    if (!source_.Evaluate(interp_, tokens_, position_, value)) return false;
     record.Value() = std::move(value);
     return true;
 }
@@ -312,7 +314,12 @@ bool IsDeclarationKeyword(int64_t id) noexcept {
 }
 
 bool ExecuteDeclaration(Interpreter& interp, Tokens tokens) {
-    Declaration declaration(interp, tokens);
+    ExpressionSource fromTokens;
+    return ExecuteDeclaration(interp, tokens, fromTokens);
+}
+
+bool ExecuteDeclaration(Interpreter& interp, Tokens tokens, ExpressionSource& source) {
+    Declaration declaration(interp, tokens, source);
     return declaration.Run();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "interp/evaluator.h"
 #include "interp/interpreter.h"
 
 namespace korvex {
@@ -14,5 +15,7 @@ bool IsDeclarationKeyword(int64_t id) noexcept;
 
 // `tokens` starts with the declaration keyword.
 bool ExecuteDeclaration(Interpreter& interp, Tokens tokens);
+// The same with the initializers' values from `source` (a compiled line).
+bool ExecuteDeclaration(Interpreter& interp, Tokens tokens, ExpressionSource& source);
 
 }  // namespace korvex

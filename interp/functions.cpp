@@ -219,6 +219,23 @@ bool RunBody(Interpreter& interp, const FunctionRecord& function, Variant* resul
     return ran;
 }
 
+// Fills the parameter slots of the frame just pushed: an alias for each
+// argument bound by reference, the value of each one by value, and the
+// default of each optional parameter left out.
+void DeclareParameters(Interpreter& interp, const FunctionRecord& function, std::span<Variant> values,
+                       std::span<ValueRef> references) {
+    Variables& variables = interp.Vars();
+    for (uint32_t i = 0; i < function.parameters.size(); ++i) {
+        const FunctionParameter& parameter = function.parameters[i];
+        if (i < references.size() && references[i])
+            variables.AliasSlot(i, std::move(references[i]), parameter.Flags());
+        else if (i < values.size())
+            variables.DeclareSlot(i, std::move(values[i]), parameter.Flags());
+        else if (parameter.hasDefault)
+            variables.DeclareSlot(i, Variant(parameter.defaultValue), parameter.Flags());
+    }
+}
+
 // The arguments of one call, bound to the function's parameters.
 class ArgumentBinder {
 public:
@@ -256,22 +273,7 @@ public:
 
     int32_t Count() { return static_cast<int32_t>(lease_.List().size()); }
 
-    // Fills the parameter slots of the frame just pushed: an alias for each
-    // argument bound by reference, the value of each one by value, and the
-    // default of each optional parameter left out.
-    void Declare() {
-        Variables& variables = interp_.Vars();
-        ArgumentList& values = lease_.List();
-        for (uint32_t i = 0; i < function_.parameters.size(); ++i) {
-            const FunctionParameter& parameter = function_.parameters[i];
-            if (i < references_.size() && references_[i])
-                variables.AliasSlot(i, std::move(references_[i]), parameter.Flags());
-            else if (i < values.size())
-                variables.DeclareSlot(i, std::move(values[i]), parameter.Flags());
-            else if (parameter.hasDefault)
-                variables.DeclareSlot(i, Variant(parameter.defaultValue), parameter.Flags());
-        }
-    }
+    void Declare() { DeclareParameters(interp_, function_, lease_.List(), references_); }
 
 private:
     bool Fail(int32_t messageId, int64_t column) {
@@ -335,6 +337,19 @@ bool CallUserFunction(Interpreter& interp, Tokens tokens, size_t& position, Vari
         arguments.Declare();
     }
     return RunBody(interp, *function, &result) && !interp.Stopping();
+}
+
+bool CallWithValues(Interpreter& interp, const FunctionRecord& function, const Token& name,
+                    std::span<Variant> arguments, Variant& result) {
+    auto count = static_cast<int32_t>(arguments.size());
+    if (count < function.requiredCount || count > function.parameterCount) {
+        interp.RaiseError(kMsgWrongArgumentCount, name.column);
+        return false;
+    }
+    if (NestingLimitReached(interp, name.column)) return false;
+    interp.EnterLevel(CallKind::Script, count, function.layout.get());
+    DeclareParameters(interp, function, arguments, {});
+    return RunBody(interp, function, &result) && !interp.Stopping();
 }
 
 bool CallEventFunction(Interpreter& interp, const FunctionRecord& function, Variant* result, CallKind kind,

@@ -84,6 +84,13 @@ bool BuildFunctionTable(const TokenCache& tokens, FunctionTable& table, Diagnost
 // a reported error, when the body was abandoned or the run is stopping.
 bool CallUserFunction(Interpreter& interp, std::span<const Token> tokens, size_t& position, Variant& result);
 
+// The call of `function` named at `name` with the values of its arguments,
+// all by value (the compiled call of a function with no ByRef parameter):
+// checks the count, moves the values into the callee's slots (they are
+// left empty) and runs the body. As CallUserFunction.
+bool CallWithValues(Interpreter& interp, const FunctionRecord& function, const Token& name,
+                    std::span<Variant> arguments, Variant& result);
+
 // Runs a function with no arguments on behalf of the host, in between the
 // lines of whatever it interrupts, which carries on afterwards as if nothing
 // had happened: its line, its open blocks and its wait are put back and its

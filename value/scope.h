@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -105,6 +104,23 @@ struct FrameSlot {
     bool declared = false;  // a variable of this call (its declaration ran)
 };
 
+// The slots of every active frame, in chunks of a fixed power-of-two size:
+// a slot never moves, and is found by a shift and a mask. It only grows.
+class SlotStack {
+public:
+    size_t size() const noexcept { return size_; }
+    void emplace_back() {
+        if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<FrameSlot[]>(kChunk));
+        ++size_;
+    }
+    FrameSlot& operator[](size_t index) noexcept { return chunks_[index >> kShift][index & (kChunk - 1)]; }
+
+private:
+    static constexpr size_t kShift = 6, kChunk = size_t{1} << kShift;
+    std::vector<std::unique_ptr<FrameSlot[]>> chunks_;
+    size_t size_ = 0;
+};
+
 // The local variables of one call: slots [base, base + count) of the slot
 // stack. `count` is the layout's size when the call began, grown as the call
 // declares names its layout had not met before.
@@ -125,7 +141,7 @@ private:
     }
 
     FrameLayout* layout_ = nullptr;
-    std::deque<FrameSlot>* slots_ = nullptr;
+    SlotStack* slots_ = nullptr;
     size_t base_ = 0;
     size_t count_ = 0;
 };
@@ -234,7 +250,7 @@ private:
     std::vector<Frame> frames_;
     // The slots of every active frame, bottom first. Slots past the top are
     // kept, undeclared and empty, for the next calls.
-    std::deque<FrameSlot> slots_;
+    SlotStack slots_;
     size_t slotsInUse_ = 0;
     uint64_t generation_ = 1;
     // Changes when a cached resolution may be wrong: a layout gained a name,

@@ -95,31 +95,6 @@ void Variant::ReleaseOwnedPayload() noexcept {
     }
 }
 
-void Variant::Become(VariantType type) noexcept {
-    Clear();
-    type_ = type;
-}
-
-void Variant::SetInt32(int32_t value) noexcept {
-    Become(VariantType::Int32);
-    payload_.i32 = value;
-}
-
-void Variant::SetInt64(int64_t value) noexcept {
-    Become(VariantType::Int64);
-    payload_.i64 = value;
-}
-
-void Variant::SetDouble(double value) noexcept {
-    Become(VariantType::Double);
-    payload_.d = value;
-}
-
-void Variant::SetBool(bool value) noexcept {
-    Become(VariantType::Bool);
-    payload_.b = value;
-}
-
 void Variant::SetPtr(uint64_t value) noexcept {
     Become(VariantType::Ptr);
     payload_.ptr = value;
@@ -151,15 +126,6 @@ void Variant::SetKeyword(const KeywordRecord& keyword) {
     payload_.keyword.id = id;
     payload_.keyword.numericValue = numericValue;
     text_ = std::move(text);
-}
-
-void Variant::FromInt64(int64_t value, int mode) noexcept {
-    bool fits = value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
-    if (mode == 1 || (mode == 0 && fits)) {
-        SetInt32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))));
-    } else {
-        SetInt64(value);
-    }
 }
 
 ArrayValue& Variant::SetArray(ArrayValue array) {

@@ -108,10 +108,24 @@ public:
         }
     }
     void Copy(const Variant& other) { *this = other; }
-    void SetInt32(int32_t value) noexcept;
-    void SetInt64(int64_t value) noexcept;
-    void SetDouble(double value) noexcept;
-    void SetBool(bool value) noexcept;
+    // The scalar setters are inline: the interpreter sets a number on
+    // nearly every operation.
+    void SetInt32(int32_t value) noexcept {
+        Become(VariantType::Int32);
+        payload_.i32 = value;
+    }
+    void SetInt64(int64_t value) noexcept {
+        Become(VariantType::Int64);
+        payload_.i64 = value;
+    }
+    void SetDouble(double value) noexcept {
+        Become(VariantType::Double);
+        payload_.d = value;
+    }
+    void SetBool(bool value) noexcept {
+        Become(VariantType::Bool);
+        payload_.b = value;
+    }
     void SetPtr(uint64_t value) noexcept;
     void SetText(Text text) noexcept;
     void SetText(const char16_t* zeroTerminated) { SetText(Text(zeroTerminated)); }  // nullptr: empty
@@ -124,7 +138,12 @@ public:
     void SetKeyword(const KeywordRecord& keyword);
     // mode 0: Int32 when the value fits, else Int64; mode 1: Int32 from the
     // low 32 bits; any other mode: Int64.
-    void FromInt64(int64_t value, int mode) noexcept;
+    void FromInt64(int64_t value, int mode) noexcept {
+        if (mode == 1 || (mode == 0 && value >= INT32_MIN && value <= INT32_MAX))
+            SetInt32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))));
+        else
+            SetInt64(value);
+    }
     // Takes over the header (and its share of the element storage).
     ArrayValue& SetArray(ArrayValue array);
     // Designates `target`, which the holder keeps alive.
@@ -144,9 +163,14 @@ public:
     int32_t KeywordId() const noexcept { return type_ == VariantType::Keyword ? payload_.keyword.id : 0; }
 
     // ---- conversions (the value keeps its type) ----
-    int32_t ToInt32() const noexcept;
-    int64_t ToInt64() const noexcept;
-    double ToDouble() const noexcept;
+    // Inline for the type that needs no conversion.
+    int32_t ToInt32() const noexcept { return type_ == VariantType::Int32 ? payload_.i32 : ConvertToInt32(); }
+    int64_t ToInt64() const noexcept {
+        return type_ == VariantType::Int64 ? payload_.i64
+               : type_ == VariantType::Int32 ? payload_.i32
+                                             : ConvertToInt64();
+    }
+    double ToDouble() const noexcept { return type_ == VariantType::Double ? payload_.d : ConvertToDouble(); }
     uint64_t ToPointer() const noexcept;
     bool IsTrue() const noexcept;
     // The String itself, or the cached text form of any other value; the
@@ -196,7 +220,13 @@ private:
         std::swap(text_, other.text_);
     }
     // Releases the old value and sets the new tag; the caller fills the payload.
-    void Become(VariantType type) noexcept;
+    void Become(VariantType type) noexcept {
+        Clear();
+        type_ = type;
+    }
+    int32_t ConvertToInt32() const noexcept;
+    int64_t ConvertToInt64() const noexcept;
+    double ConvertToDouble() const noexcept;
     Text MakeTextForm() const;
 
     VariantType type_ = VariantType::Int32;

@@ -86,7 +86,7 @@ std::optional<uint64_t> ParseHexDigits(std::u16string_view text, int digitLimit)
     return value;
 }
 
-int32_t Variant::ToInt32() const noexcept {
+int32_t Variant::ConvertToInt32() const noexcept {
     switch (type_) {
         case VariantType::Int32: return payload_.i32;
         case VariantType::Int64: return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(payload_.i64)));
@@ -127,7 +127,7 @@ static int64_t DoubleToInt64(double x) {
     return static_cast<int64_t>(x < 0 ? -whole : whole);
 }
 
-int64_t Variant::ToInt64() const noexcept {
+int64_t Variant::ConvertToInt64() const noexcept {
     switch (type_) {
         case VariantType::Int32: return payload_.i32;
         case VariantType::Int64: return payload_.i64;
@@ -143,7 +143,7 @@ int64_t Variant::ToInt64() const noexcept {
     }
 }
 
-double Variant::ToDouble() const noexcept {
+double Variant::ConvertToDouble() const noexcept {
     switch (type_) {
         case VariantType::Int32: return payload_.i32;
         case VariantType::Int64: return static_cast<double>(payload_.i64);

@@ -2,7 +2,9 @@
 // input is a small generated script: assignments to variables and elements,
 // If/ElseIf/Else blocks and one-line Ifs, While, Do/Until, For with and
 // without Step, Switch and Select with value lists and ranges, ExitLoop,
-// ContinueLoop, calls of a user function with Return, and now and then a
+// ContinueLoop, calls of user functions with Return (with a default
+// parameter, by reference, with wrong argument lists), Dim/Local/Global
+// with initializers, and now and then a
 // stray token that makes a line malformed. The script runs twice, by an
 // interpreter that walks every line's tokens and by one that compiles the
 // lines it can; both must write the same output, report the same error (its
@@ -85,6 +87,13 @@ public:
         inFunction_ = false;
         lines_.push_back("Return $p + $q");
         lines_.push_back("EndFunc");
+        lines_.push_back("Func G($p, $q = 5)");
+        lines_.push_back("Return $p * 2 - $q");
+        lines_.push_back("EndFunc");
+        lines_.push_back("Func H(ByRef $r)");
+        lines_.push_back("$r += 1");
+        lines_.push_back("Return $r");
+        lines_.push_back("EndFunc");
         return lines_;
     }
 
@@ -96,7 +105,33 @@ private:
         if (Pick(60) == 0) return kFailing[Pick(std::size(kFailing))];
         // The function calls no function: recursion would only meet the nesting limit.
         if (!inFunction_ && Pick(12) == 0) return "F($x, " + std::string(kOperands[Pick(std::size(kOperands))]) + ")";
+        if (!inFunction_ && Pick(30) == 0) return Call();
         return kOperands[Pick(std::size(kOperands))];
+    }
+
+    // G takes one or two arguments (the second has a default), H one by
+    // reference; some lists are wrong in count or form.
+    std::string Call() {
+        switch (Pick(8)) {
+            case 0: return "G()";
+            case 1: return "G(" + Expression(2) + ")";
+            case 2: return "G(" + Expression(2) + ", " + Expression(2) + ", 1)";
+            case 3: return "G(F($y, 1), " + Expression(2) + ")";
+            case 4: return "H($y)";
+            case 5: return "H($a[1])";
+            case 6: return Pick(4) ? "G($x, )" : "G(, $x)";
+            default: return "G(" + Expression(2) + ", " + Expression(2) + ")";
+        }
+    }
+
+    // Dim, Local or Global of one or two variables; now and then one reads
+    // itself in its initializer, or has none.
+    std::string Declaration() {
+        const char* const keywords[] = {"Local ", "Dim ", "Global "};
+        std::string text = std::string(keywords[Pick(std::size(keywords))]) + (Pick(2) ? "$d" : "$x");
+        if (Pick(6)) text += " = " + (Pick(15) ? Expression() : "$d + 1");
+        if (Pick(3) == 0) text += ", $e" + (Pick(2) ? " = " + Expression() : std::string());
+        return text;
     }
 
     std::string Expression(int depth = 0) {
@@ -136,6 +171,9 @@ private:
                 [[fallthrough]];
             case 6: return inLoop ? (Pick(2) ? "ExitLoop" : "ContinueLoop") + std::string(Pick(20) ? "" : " 2") : "$y = 1";
             case 7: return Pick(2) ? "ExitLoop" : "ContinueLoop";
+            case 3:
+                if (Pick(2)) return Declaration();
+                [[fallthrough]];
             default: {
                 std::string target = Target(), op = ops[Pick(std::size(ops))];
                 if (target == "$new" && Pick(10)) op = " = ";
