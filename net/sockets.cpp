@@ -42,6 +42,14 @@ sockaddr_in SocketAddress(const Endpoint& endpoint) {
     return address;
 }
 
+void SetSendResult(Interpreter& interp, int sent, Variant& result) {
+    if (sent == SOCKET_ERROR) {
+        interp.SetErrorValue(WSAGetLastError());
+        sent = 0;
+    }
+    result.SetInt32(sent);
+}
+
 SOCKET SocketArgument(const Variant& value) { return static_cast<SOCKET>(value.ToInt64()); }
 
 void SetSocketValue(Variant& value, SOCKET socket) {

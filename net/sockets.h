@@ -43,6 +43,10 @@ void SetSocketValue(Variant& value, SOCKET socket);
 
 sockaddr_in SocketAddress(const Endpoint& endpoint);
 
+// The result of TCPSend and UDPSend from what send/sendto returned: the
+// bytes sent, or 0 with the library's error code in @error.
+void SetSendResult(Interpreter& interp, int sent, Variant& result);
+
 // For the calls that work without TCPStartup (Ping): the library started for
 // one call and released after it.
 class WinsockSession {

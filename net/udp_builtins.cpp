@@ -86,11 +86,7 @@ int SendBuiltin(Interpreter& interp, ArgumentList& args, Variant& result) {
     std::vector<uint8_t> data = args[1].ToBinary();
     int sent = sendto(SocketArgument(Element(args[0], kUdpSocketElement)), reinterpret_cast<const char*>(data.data()),
                       static_cast<int>(data.size()), 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    if (sent == SOCKET_ERROR) {
-        interp.SetErrorValue(WSAGetLastError());
-        sent = 0;
-    }
-    result.SetInt32(sent);
+    SetSendResult(interp, sent, result);
     return 0;
 }
 
