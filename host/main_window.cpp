@@ -72,7 +72,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_CLOSE:
         // The run ends through its exit sequence; the window goes with it.
         RequestExit(*interp, interp->Run().exitMethod);
-        interp->Run().LoopHost().StopTransfers();
+        interp->Run().LoopHost().StopTransfers(*interp);
         return 0;
     case WM_QUERYENDSESSION:
         EndSession(*interp, static_cast<int32_t>(lParam) < 0 ? kExitByLogOff : kExitByShutdown);

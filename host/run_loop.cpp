@@ -38,6 +38,8 @@ void WindowsRunLoopHost::Sleep(uint32_t milliseconds) {
 
 uint32_t WindowsRunLoopHost::Now() { return timeGetTime(); }
 
+void WindowsRunLoopHost::StopTransfers(Interpreter& interp) { interp.Tables().Get<TransferStops>().StopAll(interp); }
+
 void WindowsRunLoopHost::EndRun(Interpreter& interp) {
     LockWindowUpdate(nullptr);
     MainWindow::Of(interp).Destroy();

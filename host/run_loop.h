@@ -35,6 +35,21 @@ private:
     std::vector<MessageFilter*> filters_;
 };
 
+// What stops the background transfers of the run when it ends (before the
+// exit functions) or the main window is closed. A subsystem with transfers
+// adds its stop with interp.Tables().Get<TransferStops>().Add(...).
+class TransferStops : public ProcessTable {
+public:
+    using Stop = void (*)(Interpreter&);
+    void Add(Stop stop) { stops_.push_back(stop); }
+    void StopAll(Interpreter& interp) {
+        for (Stop stop : stops_) stop(interp);
+    }
+
+private:
+    std::vector<Stop> stops_;
+};
+
 class WindowsRunLoopHost : public RunLoopHost {
 public:
     // Between lines the queue is read once per tick of the system clock
@@ -45,6 +60,7 @@ public:
     void AfterWaitStep() override { pumpDue_ = true; }
     void Sleep(uint32_t milliseconds) override;
     uint32_t Now() override;
+    void StopTransfers(Interpreter& interp) override;
     void EndRun(Interpreter& interp) override;
 
 private:

@@ -59,6 +59,7 @@ void InstallHotKeys(Interpreter& interp);       // host/hot_keys.cpp
 void InstallTrayIcon(Interpreter& interp);      // host/tray_icon.cpp
 void InstallComEvents(Interpreter& interp);     // interop/com_events.cpp
 void InstallPlugins(Interpreter& interp);       // interop/plugins.cpp
+void InstallInternetTransfers(Interpreter& interp);  // net/inet_transfers.cpp
 
 void InstallSubsystems(Interpreter& interp) {
     InstallWindowSearch(interp);
@@ -68,6 +69,7 @@ void InstallSubsystems(Interpreter& interp) {
     InstallTrayIcon(interp);
     InstallComEvents(interp);
     InstallPlugins(interp);
+    InstallInternetTransfers(interp);
 }
 
 const BuiltinTable& ProgramBuiltins() {

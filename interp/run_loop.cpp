@@ -218,7 +218,7 @@ bool RunLoop(Interpreter& interp, size_t startLine) {
     }
     run.returnFlag = false;  // it ended this loop only
     if (run.depth == 1) {
-        host.StopTransfers();
+        host.StopTransfers(interp);
         if (!run.quitSeen) RunExitSequence(interp);
         host.EndRun(interp);
     }
@@ -246,7 +246,7 @@ void EndSession(Interpreter& interp, int32_t method) {
     RunState& run = interp.Run();
     run.exitRequested = false;
     run.exitMethod = method;
-    run.LoopHost().StopTransfers();
+    run.LoopHost().StopTransfers(interp);
     RunExitSequence(interp);
 }
 

@@ -55,7 +55,8 @@ public:
     virtual void Sleep(uint32_t milliseconds);
     // Milliseconds of a clock that wraps after 49.7 days.
     virtual uint32_t Now();
-    virtual void StopTransfers() {}
+    // Ends the background transfers before the exit functions run.
+    virtual void StopTransfers(Interpreter&) {}
     // After the outermost loop: the main window goes and its messages end.
     virtual void EndRun(Interpreter&) {}
 };

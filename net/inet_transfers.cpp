@@ -5,6 +5,7 @@
 
 #include "interp/interpreter.h"
 #include "interp/run_loop.h"
+#include "host/run_loop.h"
 
 namespace korvex {
 
@@ -274,9 +275,15 @@ void StopTransfer(InetTransfer& transfer) {
     WaitForSingleObject(transfer.done, kCloseWait);
 }
 
-TransferList::~TransferList() {
+TransferList::~TransferList() { StopAll(); }
+
+void TransferList::StopAll() {
     for (const auto& transfer : listed_) transfer->CloseHandles();
     for (const auto& transfer : listed_) WaitForSingleObject(transfer->done, kCloseWait);
+}
+
+void InstallInternetTransfers(Interpreter& interp) {
+    interp.Tables().Get<TransferStops>().Add([](Interpreter& run) { run.Tables().Get<TransferList>().StopAll(); });
 }
 
 std::shared_ptr<InetTransfer> TransferList::Make(TransferKind kind, std::wstring url, std::wstring fileName,

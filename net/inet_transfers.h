@@ -100,6 +100,9 @@ public:
     bool Close(int64_t id);
     // Listed transfers that have not finished.
     int32_t Running() const;
+    // Closes the handles of every listed transfer and waits for their
+    // threads; they stay listed, finished.
+    void StopAll();
 
 private:
     std::vector<std::shared_ptr<InetTransfer>> listed_;
