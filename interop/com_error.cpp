@@ -13,6 +13,7 @@
 #include "interop/com_object.h"
 #include "interop/own_dispatch.h"
 #include "interp/functions.h"
+#include "source/message_ids.h"
 #include "platform/win32/wide_text.h"
 
 namespace korvex {
@@ -114,12 +115,15 @@ public:
 
 }  // namespace
 
-void ReportComError(Interpreter& interp, int32_t code, std::u16string_view text, const EXCEPINFO* exception) {
+namespace {
+
+// ReportComError; true when the handler's call was queued.
+bool ReportToHandler(Interpreter& interp, int32_t code, std::u16string_view text, const EXCEPINFO* exception) {
     DWORD lastError = GetLastError();
     interp.SetErrorValue(code);
     ErrorHandler& handler = ErrorHandler::Of(interp);
     ComEvents& events = ComEvents::Of(interp);
-    if (!handler.object || events.HandlerRunning()) return;
+    if (!handler.object || events.HandlerRunning()) return false;
     ErrorObject& error = *handler.object;
     error.number = code;
     error.lastDllError = static_cast<int32_t>(lastError);
@@ -145,6 +149,17 @@ void ReportComError(Interpreter& interp, int32_t code, std::u16string_view text,
     object.pdispVal = &error;
     events.Queue().Push(std::u16string(handler.function.view()), object, std::span<const VARIANT>(&object, 1), true);
     interp.Run().RequestTurn();
+    return true;
+}
+
+}  // namespace
+
+void ReportComError(Interpreter& interp, int32_t code, std::u16string_view text, const EXCEPINFO* exception) {
+    ReportToHandler(interp, code, text, exception);
+}
+
+bool TakeNotAnObject(Interpreter& interp, std::u16string_view description) {
+    return ReportToHandler(interp, kMsgNotAnObject, description, nullptr);
 }
 
 int InstallErrorHandler(Interpreter& interp, const Variant& function, Variant& result) {

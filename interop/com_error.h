@@ -19,6 +19,10 @@ namespace korvex {
 void ReportComError(Interpreter& interp, int32_t code, std::u16string_view text = {},
                     const EXCEPINFO* exception = nullptr);
 
+// Member syntax on a value that is not an Object (169): true when the
+// handler takes it instead of the script stopping.
+bool TakeNotAnObject(Interpreter& interp, std::u16string_view description);
+
 // ObjEvent("Korvex.Error", function) and ObjEvent("Korvex.Error").
 int InstallErrorHandler(Interpreter& interp, const Variant& function, Variant& result);
 void ErrorHandlerName(Interpreter& interp, Variant& result);

@@ -280,6 +280,7 @@ int ObjEventSink(Interpreter& interp, ArgumentList& arguments, Variant& result) 
 void InstallComEvents(Interpreter& interp) {
     interp.Run().AddEventSource(EventRank::ComEvent, ComEvents::Of(interp));
     interp.AddMacros(kComMacros);
+    interp.SetNotAnObjectHandler(TakeNotAnObject);
 }
 
 }  // namespace korvex

@@ -22,6 +22,10 @@ namespace korvex {
 
 namespace {
 
+// What the script's COM error handler is told when a statement applies
+// member syntax to a value that is not an Object.
+constexpr std::u16string_view kStatementNotAnObject = u"Variable must be of type 'Object'.";
+
 bool Fail(Interpreter& interp, int32_t messageId, int64_t column) {
     interp.RaiseError(messageId, column);
     return false;
@@ -80,7 +84,10 @@ bool ExecuteMemberStatement(Interpreter& interp, Variant object, Tokens tokens, 
     ArgumentLease lease(interp.Scratch());
     for (;;) {
         // An Object whose copy failed holds nothing to ask.
-        if (!object.AsObject()) return Fail(interp, kMsgNotAnObject, TokenAt(tokens, position).column);
+        if (!object.AsObject()) {
+            if (interp.OfferNotAnObject(kStatementNotAnObject)) return true;
+            return Fail(interp, kMsgNotAnObject, TokenAt(tokens, position).column);
+        }
         MemberStep step;
         if (!ReadMemberStep(interp, tokens, position, step, lease.List())) return false;
         if (IsAssignmentOperator(TokenAt(tokens, position).kind))
@@ -122,7 +129,10 @@ bool ExecuteAssignment(Interpreter& interp, Tokens tokens, ExpressionSource& sou
         const Variant* value = record ? &record->Value() : nullptr;
         if (value && toElement) value = ElementForRead(interp, *value, subscripts, bracket.column);
         if (value && value->AsObject()) return ExecuteMemberStatement(interp, *value, tokens, position);
-        if (op.kind == TokenKind::MemberName) return Fail(interp, kMsgNotAnObject, op.column);
+        if (op.kind == TokenKind::MemberName) {
+            if (interp.OfferNotAnObject(kStatementNotAnObject)) return true;
+            return Fail(interp, kMsgNotAnObject, op.column);
+        }
     }
     if (!IsAssignmentOperator(op.kind)) return Fail(interp, kMsgNotAnAssignment, op.column);
     ++position;

@@ -82,6 +82,7 @@ private:
     bool SkipOperand();
     bool Variable(const Token& token);
     bool Member(const Token& token);
+    bool NotAnObject(const Token& token);
     bool SubscriptValue(const Token& token);
     bool Call(const Token& token);
     void PushText(const Text& text, bool keepWhenEmpty);
@@ -275,6 +276,16 @@ bool Evaluation::Variable(const Token& token) {
     return true;
 }
 
+// Member syntax at `token` on the value on top of the stack, which is no
+// Object: 169, unless the script's COM error handler takes it; the member
+// chain then gives "" and evaluation goes on after it.
+bool Evaluation::NotAnObject(const Token& token) {
+    if (!interp_.OfferNotAnObject(u"Variable is not of type 'Object'.")) return Fail(kMsgNotAnObject, token.column);
+    values_.back() = Variant(Text());
+    SkipMemberChain(tokens_, position_);
+    return true;
+}
+
 // A '.name' token. After ')' or ']' it applies to the value just produced;
 // after a variable, or a member whose value was no Object, there is no
 // Object to apply it to; anywhere else it applies to the With object.
@@ -284,7 +295,7 @@ bool Evaluation::Member(const Token& token) {
     if (afterValue && (before == TokenKind::RightParen || before == TokenKind::RightBracket)) {
         if (ValueCount() == 0) return Fail(kMsgBadExpression, token.column);
         // An Object whose copy failed holds nothing to ask either.
-        if (!values_.back().AsObject()) return Fail(kMsgNotAnObject, token.column);
+        if (!values_.back().AsObject()) return NotAnObject(token);
         Variant object = std::move(values_.back());
         values_.pop_back();
         if (!ReadMemberChain(interp_, tokens_, position_, object)) return false;
@@ -292,10 +303,13 @@ bool Evaluation::Member(const Token& token) {
         return true;
     }
     if (afterValue && (before == TokenKind::VariableName || before == TokenKind::MemberName))
-        return Fail(kMsgNotAnObject, token.column);
+        return NotAnObject(token);
     if (interp_.WithObject().Type() != VariantType::Object) return Fail(kMsgMemberOutsideWith, token.column);
     Variant object = interp_.WithObject();
-    if (!object.AsObject()) return Fail(kMsgNotAnObject, token.column);
+    if (!object.AsObject()) {
+        PushOperand(Variant(Text()));
+        return NotAnObject(token);
+    }
     if (!ReadMemberChain(interp_, tokens_, position_, object)) return false;
     PushOperand(std::move(object));
     return true;

@@ -25,6 +25,12 @@ struct MacroRow {
     MacroReader read;
 };
 
+// ---- member syntax on a value that is not an Object ----
+// Offered the failure before 169 is raised, with the description the
+// script's COM error handler would show; true when that handler has taken
+// it, and the member syntax then has no effect (its value is "").
+using NotAnObjectHandler = bool (*)(Interpreter&, std::u16string_view description);
+
 // ---- unknown function names ----
 enum class Resolution : uint8_t {
     Unknown,  // the resolver does not know the name; the next one is asked

@@ -210,6 +210,12 @@ public:
 
     // ---- function names the script does not define (interp/extension_points.h) ----
     void AddFunctionResolver(FunctionResolver resolver) { resolvers_.push_back(resolver); }
+    void SetNotAnObjectHandler(NotAnObjectHandler handler) { notAnObjectHandler_ = handler; }
+    // True when an installed error handler took member syntax on a value
+    // that is not an Object; else the caller raises 169.
+    bool OfferNotAnObject(std::u16string_view description) {
+        return notAnObjectHandler_ && notAnObjectHandler_(*this, description);
+    }
     std::span<const FunctionResolver> FunctionResolvers() const noexcept { return resolvers_; }
 
 private:
@@ -233,6 +239,7 @@ private:
     std::vector<std::pair<Text, Variant>> eventMacros_;  // a handful, looked up in order
     std::vector<std::span<const MacroRow>> macroFamilies_;
     std::vector<FunctionResolver> resolvers_;
+    NotAnObjectHandler notAnObjectHandler_ = nullptr;
     InterpreterHooks hooks_;
     const BuiltinTable* builtins_;
     BlockMap structure_;

@@ -150,7 +150,9 @@ bool ExecuteForIn(Interpreter& interp, Tokens tokens, size_t position, ValueRef 
     Variant collection;
     if (!EvaluateExpression(interp, tokens, position, collection) || !EndsLine(interp, tokens, position)) return false;
     const ArrayValue* array = collection.AsArray();
-    if (!array && collection.Type() != VariantType::Object) return RaiseAndFail(interp, kMsgNotAnObject, column);
+    if (!array && collection.Type() != VariantType::Object &&
+        !interp.OfferNotAnObject(u"Incorrect Object type in FOR..IN loop"))
+        return RaiseAndFail(interp, kMsgNotAnObject, column);
     size_t line = interp.CurrentLine();
     size_t end = LoopEnd(interp, kMsgForWithoutNext);
     if (end == 0) return false;

@@ -54,6 +54,21 @@ bool ReadMemberStep(Interpreter& interp, Tokens tokens, size_t& position, Member
     return false;
 }
 
+void SkipMemberChain(Tokens tokens, size_t& position) {
+    for (;;) {
+        TokenKind next = TokenAt(tokens, position).kind;
+        if (next == TokenKind::MemberName) {
+            ++position;
+        } else if (next == TokenKind::LeftParen) {
+            size_t close = FindClosingParen(tokens, position);
+            if (TokenAt(tokens, close).kind != TokenKind::RightParen) return;
+            position = close + 1;
+        } else {
+            return;
+        }
+    }
+}
+
 bool ReadMemberChain(Interpreter& interp, Tokens tokens, size_t& position, Variant& value) {
     ArgumentLease lease(interp.Scratch());
     while (value.AsObject()) {

@@ -24,6 +24,10 @@ struct MemberStep {
 // be read is reported; false then.
 bool ReadMemberStep(Interpreter& interp, Tokens tokens, size_t& position, MemberStep& step, ArgumentList& arguments);
 
+// Moves `position` past the member steps there ('.name' and argument lists)
+// without evaluating them.
+void SkipMemberChain(Tokens tokens, size_t& position);
+
 // In an expression: while `value` is an Object and a step follows at
 // `position`, performs it (a read, or a call with arguments) and replaces
 // `value` by its result. A read that fails without stopping the script
