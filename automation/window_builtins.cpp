@@ -31,10 +31,6 @@ using platform::WideString;
 
 // ---- small helpers ------------------------------------------------------------
 
-bool Given(const ArgumentList& arguments, size_t index) {
-    return index < arguments.size() && arguments[index].KeywordId() != KeywordRecord::kDefaultId;
-}
-
 // The "not found" result of the built-ins that report it with @error 1; a
 // malformed descriptor keeps its own code.
 void NotFound(Interpreter& interp) {

@@ -123,10 +123,6 @@ GuiState& Gui(Interpreter& interp) {
     return gui;
 }
 
-bool Given(const ArgumentList& arguments, size_t index) {
-    return index < arguments.size() && arguments[index].KeywordId() != KeywordRecord::kDefaultId;
-}
-
 GuiWindow* WindowArgument(GuiState& gui, const ArgumentList& arguments, size_t index) {
     if (Given(arguments, index))
         gui.currentWindow = gui.FindWindowIndex(reinterpret_cast<HWND>(arguments[index].ToPointer()));

@@ -182,6 +182,4 @@ GuiState& Gui(Interpreter& interp);
 // window); without one, the current window. nullptr when there is none.
 GuiWindow* WindowArgument(GuiState& gui, const ArgumentList& arguments, size_t index);
 
-bool Given(const ArgumentList& arguments, size_t index);
-
 }  // namespace korvex::gui

@@ -28,10 +28,6 @@ namespace korvex {
 
 namespace {
 
-bool Given(const ArgumentList& arguments, size_t index) {
-    return arguments.size() > index && arguments[index].KeywordId() != KeywordRecord::kDefaultId;
-}
-
 bool IsNumber(const Variant& value) {
     VariantType type = value.Type();
     return type == VariantType::Int32 || type == VariantType::Int64 || type == VariantType::Double ||

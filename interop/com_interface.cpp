@@ -345,10 +345,6 @@ private:
     size_t firstSlot_;
 };
 
-bool Given(const ArgumentList& arguments, size_t index) {
-    return arguments.size() > index && arguments[index].KeywordId() != KeywordRecord::kDefaultId;
-}
-
 // The interface the first argument names: a new object of a class, an
 // Object's interface, or an interface pointer. nullptr after a report.
 IUnknown* TargetOf(Interpreter& interp, const Variant& given) {

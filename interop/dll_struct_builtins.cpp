@@ -12,15 +12,10 @@ namespace korvex {
 
 namespace {
 
-// An optional argument left out or given as Default.
-bool Absent(const ArgumentList& arguments, size_t at) {
-    return arguments.size() <= at || arguments[at].KeywordId() == KeywordRecord::kDefaultId;
-}
-
 // DllStructCreate(definition [, pointer])
 int DllStructCreateBuiltin(Interpreter& interp, ArgumentList& arguments, Variant& result) {
     uint64_t pointer = 0;
-    if (!Absent(arguments, 1)) {
+    if (Given(arguments, 1)) {
         pointer = arguments[1].ToPointer();
         if (pointer == 0) return FailWithError(interp, result, 3);
     }
@@ -43,7 +38,7 @@ int AccessBuiltin(Interpreter& interp, ArgumentList& arguments, size_t indexAt, 
     const StructElement* element = SelectElement(*structure, arguments[1]);
     if (!element) return FailWithError(interp, result, kNoSuchElement);
     std::optional<int64_t> index;
-    if (!Absent(arguments, indexAt)) index = arguments[indexAt].ToInt64();
+    if (Given(arguments, indexAt)) index = arguments[indexAt].ToInt64();
     ElementError error = AccessElement(*structure, *element, index, value, result);
     if (error != kElementFound) return FailWithError(interp, result, error);
     return 0;
@@ -65,7 +60,7 @@ int DllStructGetPtrBuiltin(Interpreter& interp, ArgumentList& arguments, Variant
     const DllStruct* structure = DllStruct::Of(arguments[0]);
     if (!structure) return FailWithError(interp, result, 1);
     uint64_t address = reinterpret_cast<uint64_t>(structure->Data());
-    if (!Absent(arguments, 1)) {
+    if (Given(arguments, 1)) {
         const StructElement* element = SelectElement(*structure, arguments[1]);
         if (!element) return FailWithError(interp, result, 2);
         address += static_cast<uint64_t>(element->offset);

@@ -19,10 +19,6 @@ namespace {
 InetSettings& Settings(Interpreter& interp) { return interp.Tables().Get<InetSettingsTable>().settings; }
 TransferList& Transfers(Interpreter& interp) { return interp.Tables().Get<TransferList>(); }
 
-bool Given(const ArgumentList& args, size_t index) {
-    return index < args.size() && args[index].KeywordId() != KeywordRecord::kDefaultId;
-}
-
 uint32_t Options(const ArgumentList& args, size_t index) {
     return Given(args, index) ? static_cast<uint32_t>(args[index].ToInt32()) : 0;
 }

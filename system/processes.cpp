@@ -38,11 +38,6 @@ using platform::WideString;
 
 // ---- small helpers ------------------------------------------------------------
 
-// An optional argument that is present and not the Default keyword.
-bool Given(const ArgumentList& arguments, size_t index) {
-    return index < arguments.size() && arguments[index].KeywordId() != KeywordRecord::kDefaultId;
-}
-
 void Fail(Interpreter& interp, Variant& result, int32_t error) {
     result.SetInt32(0);
     interp.SetErrorValue(error);

@@ -15,10 +15,6 @@ namespace {
 
 using platform::AsWide;
 
-bool Given(const ArgumentList& arguments, size_t index) {
-    return index < arguments.size() && arguments[index].KeywordId() != KeywordRecord::kDefaultId;
-}
-
 bool Mci(const std::wstring& command) { return mciSendStringW(command.c_str(), nullptr, 0, nullptr) == 0; }
 
 int BeepBuiltin(Interpreter&, ArgumentList& arguments, Variant&) {

@@ -237,4 +237,9 @@ private:
 // The arguments of a built-in or a member call, in order.
 using ArgumentList = std::vector<Variant>;
 
+// An optional argument that is present and not the Default keyword.
+inline bool Given(const ArgumentList& arguments, size_t index) {
+    return index < arguments.size() && arguments[index].KeywordId() != KeywordRecord::kDefaultId;
+}
+
 }  // namespace korvex
